@@ -1,0 +1,160 @@
+#include "batch/conversion.h"
+
+#include "batch/messages.h"
+#include "container/id3v1.h"
+#include "container/mp3data.h"
+#include "container/waveheader.h"
+#include "files/filesystem.h"
+#include "files/outputfile.h"
+#include "files/pathpieces.h"
+
+#include <optional>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr std::string_view Mp3Extension = "mp3";
+constexpr std::string_view WavExtension = "wav";
+
+bool hasExtension(const std::filesystem::path& path, std::string_view extension)
+{
+    return equalsIgnoringCase(splitName(path).extension, "." + std::string(extension));
+}
+
+FileOutcome refused(std::string line) { return {std::move(line), false}; }
+FileOutcome writeFailed(const std::filesystem::path& output)
+{
+    return {messages::cannotWrite(utf8FromPath(output.filename())), true};
+}
+
+// Checks the output's name before anything is written: an input or a
+// read-only file is never replaced.
+std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
+                                        const std::filesystem::path& input)
+{
+    switch (checkOutputTarget(output, input)) {
+    case OutputTarget::IsAnInput:
+        return refused(messages::wouldOverwriteInput(utf8FromPath(output.filename())));
+    case OutputTarget::ReadOnly:
+        return writeFailed(output);
+    case OutputTarget::Free:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Copies the input from its current position to its end into a new output,
+// after `header` (when given), and finalises the header.
+FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
+                        const WaveHeader* header, CopyBuffer& buffer)
+{
+    OutputFile out(output);
+    if (!out.isOpen())
+        return writeFailed(output);
+    if (header && !out.file().write(header->data(), header->size()))
+        return writeFailed(output);
+    switch (copyToEnd(input, out.file(), buffer)) {
+    case CopyResult::ReadFailed:
+        return refused(messages::cannotOpen(inputName));
+    case CopyResult::WriteFailed:
+        return writeFailed(output);
+    case CopyResult::Done:
+        break;
+    }
+    if (header && !UpdateWaveHeader(out.file()))
+        return writeFailed(output);
+    if (!out.commit())
+        return writeFailed(output);
+    return {};
+}
+
+// Runs one conversion on each file and shows what went wrong.
+class ConversionWork : public FileWork {
+public:
+    using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&);
+
+    ConversionWork(BatchContext& context, Convert convert) : context_(context), convert_(convert) {}
+
+    void process(const std::string& name) override
+    {
+        const FileOutcome outcome = convert_(context_.fileList.folder(), name, buffer_);
+        if (!outcome.succeeded())
+            context_.statusLog.addLine(outcome.statusLine);
+        if (outcome.writeProblem)
+            context_.prompts.error(std::string(messages::ProblemsWhileWriting));
+    }
+
+private:
+    BatchContext& context_;
+    Convert convert_;
+    CopyBuffer buffer_ = makeCopyBuffer();
+};
+
+bool runConversion(BatchContext& context, ConversionWork::Convert convert)
+{
+    const BatchCommand command{.showsWaitingLine = true, .completionLine = {}, .reReadsList = true};
+    ConversionWork work(context, convert);
+    return runBatch(command, context, work);
+}
+
+}  // namespace
+
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
+{
+    const std::filesystem::path input = folder / pathFromUtf8(name);
+    File in = File::open(input, File::Mode::Read);
+    if (!in.isOpen())
+        return refused(messages::cannotOpen(name));
+    if (!hasExtension(input, Mp3Extension))
+        return refused(messages::notMp3(name));
+
+    const std::int64_t length = in.size();
+    const std::int64_t tagSize = length < 0 ? -1 : trailingTagSize(in, length);
+    if (tagSize < 0 || !in.seek(0))
+        return refused(messages::cannotOpen(name));
+    if (!fitsWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize))
+        return refused(messages::tooLarge(name));
+
+    const std::filesystem::path output = withExtension(input, WavExtension);
+    if (auto refusal = refuseOutput(output, input))
+        return *refusal;
+    return writeOutput(in, output, name, &WaveHeaderTemplate, buffer);
+}
+
+FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
+{
+    const std::filesystem::path input = folder / pathFromUtf8(name);
+    File in = File::open(input, File::Mode::Read);
+    if (!in.isOpen())
+        return refused(messages::cannotOpen(name));
+    if (!hasExtension(input, WavExtension))
+        return refused(messages::notWav(name));
+
+    const std::int64_t length = in.size();
+    if (length < 0)
+        return refused(messages::cannotOpen(name));
+    if (length < StreamSearchWindow)
+        return refused(messages::tooShort(name));
+
+    const DataStart dataStart = locateDataStart(in, length);
+    if (dataStart.kind == DataStart::Kind::ReadError)
+        return refused(messages::cannotOpen(name));
+    if (dataStart.kind == DataStart::Kind::NotMpeg)
+        return refused(messages::notStandard(name));
+    const std::int64_t streamStart = findStandardSync(in, dataStart.offset);
+    if (streamStart == -2 || (streamStart >= 0 && !in.seek(streamStart)))
+        return refused(messages::cannotOpen(name));
+    if (streamStart < 0)
+        return refused(messages::notStandard(name));
+
+    const std::filesystem::path output = withExtension(input, Mp3Extension);
+    if (auto refusal = refuseOutput(output, input))
+        return *refusal;
+    return writeOutput(in, output, name, nullptr, buffer);
+}
+
+bool runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }
+bool runToMp3(BatchContext& context) { return runConversion(context, &extractMp3); }
+
+}  // namespace kelbrin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "batch/batchframe.h"
+#include "batch/fileoutcome.h"
+#include "files/copy.h"
+
+#include <filesystem>
+#include <string>
+
+namespace kelbrin {
+
+// Wraps the MP3 file `name` of `folder` into a .wav file of the same base name.
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer);
+
+// Strips the header of the wrapped file `name` of `folder` into an .mp3 file.
+FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer);
+
+// The Convert and "to Mp3" commands over the file list's selection.
+bool runConvert(BatchContext& context);
+bool runToMp3(BatchContext& context);
+
+}  // namespace kelbrin

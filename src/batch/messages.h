@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's own texts that the core produces, in one place.
+namespace kelbrin::messages {
+
+inline constexpr std::string_view ConvertingWait = "Converting files. Wait!";
+inline constexpr std::string_view ConversionCompleted = "Conversion completed";
+inline constexpr std::string_view ChooseTheFile = "Choose the file";
+inline constexpr std::string_view ProblemsWhileWriting = "Problems while writing";
+
+inline std::string notFound(std::string_view name) { return "File " + std::string(name) + " not found"; }
+inline std::string notMp3(std::string_view name) { return "Not \".mp3\": " + std::string(name); }
+inline std::string notWav(std::string_view name) { return "Not \".wav\": " + std::string(name); }
+inline std::string tooShort(std::string_view name) { return std::string(name) + "too short"; }
+inline std::string notStandard(std::string_view name) { return std::string(name) + " is not in standard mp3 format !"; }
+
+inline std::string cannotOpen(std::string_view name) { return "Cannot open: " + std::string(name); }
+inline std::string cannotWrite(std::string_view name) { return "Cannot write: " + std::string(name); }
+inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }
+inline std::string tooLarge(std::string_view name) { return std::string(name) + " is too large"; }
+
+}  // namespace kelbrin::messages

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace kelbrin {
+
+// An open file of the operating system, closed when the object goes away.
+// Every read and write of the program passes through here, so that a
+// failure is seen at one place and can be told to the user.
+class File {
+public:
+    enum class Mode { Read, ReadWrite };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens an existing file; never creates one.
+    static File open(const std::filesystem::path& path, Mode mode);
+
+    bool isOpen() const { return handle_ >= 0; }
+
+    // Up to `size` bytes from the current position: the count read,
+    // 0 at the end of the file, -1 on an error.
+    std::int64_t read(std::byte* data, std::size_t size);
+    // Fills `size` bytes unless the file ends first: the count read, -1 on an error.
+    std::int64_t readFully(std::byte* data, std::size_t size);
+    // Writes all `size` bytes or fails.
+    bool write(const std::byte* data, std::size_t size);
+    bool seek(std::int64_t offset);
+    // The file's length, or -1 when it cannot be told.
+    std::int64_t size() const;
+    // Cuts or extends the file to `length` bytes.
+    bool resize(std::int64_t length);
+    // Closes the file; false when the system reports that data were lost.
+    bool close();
+
+private:
+    explicit File(int handle) : handle_(handle) {}
+    friend class TemporaryFile;
+
+    int handle_ = -1;
+};
+
+}  // namespace kelbrin

@@ -1,0 +1,200 @@
+// The file layer on POSIX systems.
+#include "files/file.h"
+#include "files/filesystem.h"
+#include "files/temporaryfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+namespace kelbrin {
+
+namespace {
+
+template <typename Call>
+auto retryOnInterrupt(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+File File::open(const std::filesystem::path& path, Mode mode)
+{
+    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    const int handle = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
+    if (handle < 0)
+        return File();
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return File();
+    }
+    return File(handle);
+}
+
+std::int64_t File::read(std::byte* data, std::size_t size)
+{
+    if (!isOpen())
+        return -1;
+    return retryOnInterrupt([&] { return ::read(handle_, data, size); });
+}
+
+std::int64_t File::readFully(std::byte* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const std::int64_t count = read(data + done, size - done);
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::write(const std::byte* data, std::size_t size)
+{
+    if (!isOpen())
+        return false;
+    while (size > 0) {
+        const ssize_t count = retryOnInterrupt([&] { return ::write(handle_, data, size); });
+        if (count <= 0)
+            return false;
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool File::seek(std::int64_t offset)
+{
+    return isOpen() && offset >= 0 && ::lseek(handle_, offset, SEEK_SET) == offset;
+}
+
+std::int64_t File::size() const
+{
+    struct stat info {};
+    if (!isOpen() || ::fstat(handle_, &info) != 0)
+        return -1;
+    return info.st_size;
+}
+
+bool File::resize(std::int64_t length)
+{
+    return isOpen() && retryOnInterrupt([&] { return ::ftruncate(handle_, length); }) == 0;
+}
+
+bool File::close()
+{
+    if (!isOpen())
+        return true;
+    const int result = ::close(handle_);
+    handle_ = -1;
+    return result == 0;
+}
+
+// --- TemporaryFile -----------------------------------------------------------
+
+File TemporaryFile::create(const std::filesystem::path& folder, std::filesystem::path& createdPath)
+{
+    // A hidden name, so that the file browser never lists a half-written output.
+    std::string pattern = (folder / ".kelbrin-XXXXXX").string();
+    const int handle = ::mkstemp(pattern.data());
+    if (handle < 0)
+        return File();
+    ::fcntl(handle, F_SETFD, FD_CLOEXEC);
+    // mkstemp makes the file private; an output is an ordinary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(handle, 0666 & ~mask);
+    createdPath = pattern;
+    return File(handle);
+}
+
+// --- filesystem.h ------------------------------------------------------------
+
+bool isExistingFile(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isReadOnly(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    struct stat infoA {};
+    struct stat infoB {};
+    return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0
+        && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    const long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                                  RENAME_NOREPLACE);
+    if (result == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // File systems without renameat2: a hard link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text)
+{
+    // Names on POSIX are bytes, and the user interface hands them over as the
+    // file system gave them; taking them unchanged keeps any name reachable.
+    return std::filesystem::path(std::string(text));
+}
+
+std::string utf8FromPath(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// What the standard library cannot say about files in a portable way.
+namespace kelbrin {
+
+// An ordinary file (not a folder) exists at `path`, following links.
+bool isExistingFile(const std::filesystem::path& path);
+
+// The owner has no write right. Looks at the permission bits rather than
+// asking the system, since the program may run as root, for whom every file
+// is writable.
+bool isReadOnly(const std::filesystem::path& path);
+
+// Both names lead to the same file (same device and inode), also through links.
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Renames `from` to `to` only when nothing is called `to` yet.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames `from` to `to`, replacing a file called `to` in one step.
+bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Names as the user interface holds them (UTF-8) and as the file system does.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+}  // namespace kelbrin

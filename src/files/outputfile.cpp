@@ -1,0 +1,52 @@
+#include "files/outputfile.h"
+
+#include "files/filesystem.h"
+#include "files/temporaryfile.h"
+
+#include <system_error>
+
+namespace kelbrin {
+
+OutputFile::OutputFile(std::filesystem::path finalPath) : finalPath_(std::move(finalPath))
+{
+    std::filesystem::path folder = finalPath_.parent_path();
+    if (folder.empty())
+        folder = ".";
+    file_ = TemporaryFile::create(folder, temporaryPath_);
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::commit()
+{
+    if (!isOpen())
+        return false;
+    if (!file_.close() || !renameReplacing(temporaryPath_, finalPath_)) {
+        discard();
+        return false;
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+void OutputFile::discard()
+{
+    file_.close();
+    if (!temporaryPath_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporaryPath_, ignored);
+        temporaryPath_.clear();
+    }
+}
+
+OutputTarget checkOutputTarget(const std::filesystem::path& output,
+                               const std::filesystem::path& input)
+{
+    if (isSameFile(output, input))
+        return OutputTarget::IsAnInput;
+    if (isReadOnly(output))
+        return OutputTarget::ReadOnly;
+    return OutputTarget::Free;
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelbrin {
+
+// A file name cut at the last dot of its last component. The extension keeps
+// its dot and is empty when there is no dot; a name that begins with its only
+// dot (".mp3") is all extension.
+struct NamePieces {
+    std::string base;
+    std::string extension;
+};
+
+NamePieces splitName(const std::filesystem::path& path);
+
+// The same folder and base name with another extension, given without its dot.
+std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension);
+
+// Compares ASCII letters without regard to case, every other byte exactly.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace kelbrin

@@ -1,0 +1,105 @@
+#include "testsupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace kelbrin::test {
+
+Bytes bytesOf(std::string_view text)
+{
+    Bytes bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes standardStream(std::size_t size)
+{
+    static const unsigned char frameStart[] = {0xFF, 0xFB, 0x90, 0x44, 0x00, 0x00};
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = i < sizeof frameStart ? std::byte{frameStart[i]} : std::byte(static_cast<unsigned char>(i * 7 + i / 251));
+    return bytes;
+}
+
+Bytes tagRecord(std::string_view title)
+{
+    Bytes tag(128, std::byte{' '});
+    std::memcpy(tag.data(), "TAG", 3);
+    std::memcpy(tag.data() + 3, title.data(), std::min<std::size_t>(title.size(), 30));
+    tag[127] = std::byte{255};
+    return tag;
+}
+
+std::uint32_t littleEndian32At(const Bytes& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | std::to_integer<std::uint32_t>(bytes.at(offset + static_cast<std::size_t>(i)));
+    return value;
+}
+
+TempFolder::TempFolder()
+{
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path()
+          / ("kelbrin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    // Tests may have made things read-only; give the owner its rights back.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::write(const std::string& name, const Bytes& bytes) const
+{
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes TempFolder::read(const std::string& name) const
+{
+    std::ifstream in(path_ / name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytesOf(text);
+}
+
+bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+std::vector<std::string> TempFolder::names() const
+{
+    std::vector<std::string> result;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        result.push_back(entry.path().filename().string());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void FakeFileList::reRead()
+{
+    ++reReads;
+    for (Entry& entry : entries_)
+        entry.selected = false;
+}
+
+}  // namespace kelbrin::test
