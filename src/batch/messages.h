@@ -22,4 +22,12 @@ inline std::string cannotWrite(std::string_view name) { return "Cannot write: " 
 inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }
 inline std::string tooLarge(std::string_view name) { return std::string(name) + " is too large"; }
 
+// Tags, playlists and renaming.
+inline constexpr std::string_view TagsInserted = "TAGs inserted.";
+inline constexpr std::string_view M3uWritten = "m3u written.";
+inline constexpr std::string_view ExclRemoved = "! removed.";
+inline constexpr std::string_view ExclExclsRemoved = "!!s removed.";
+inline std::string cannotTag(std::string_view name) { return "Cannot tag: " + std::string(name); }
+inline std::string cannotRename(std::string_view name) { return "Cannot rename: " + std::string(name); }
+
 }  // namespace kelbrin::messages

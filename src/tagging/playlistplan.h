@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelbrin {
+
+// Where the two playlists of a folder go. The folder playlist lies in the
+// folder and lists bare names; the parent playlist lies in the folder above,
+// is named after the artist and the folder, and leads into the folder.
+struct PlaylistPlan {
+    std::filesystem::path folderPlaylist;
+    // Empty when the artist text cannot be part of a file name.
+    std::filesystem::path parentPlaylist;
+    // The playlists' file names as UTF-8, for the status log.
+    std::string folderPlaylistName;
+    std::string parentPlaylistName;
+    // What each line of the parent playlist begins with: the folder's name
+    // and the platform's separator, as the file system stores them.
+    std::string parentLinePrefix;
+};
+
+PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::string& artistText);
+
+// False for a text that would change what a file name means or that no
+// file system accepts in a name: separators, a drive colon, wildcards,
+// quotes, redirections and control characters.
+bool canBePartOfFileName(std::string_view text);
+
+}  // namespace kelbrin

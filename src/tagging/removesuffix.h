@@ -1,0 +1,30 @@
+#pragma once
+
+#include "batch/batchframe.h"
+#include "batch/fileoutcome.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelbrin {
+
+// The marks that the two Remove commands take off the end of a base name,
+// compared exactly ("!!S" is no mark).
+inline constexpr std::string_view ExclMark = "!";
+inline constexpr std::string_view ExclExclsMark = "!!s";
+
+// The name without one `mark` at the end of its base name (the extension
+// stays as it is); the name itself when its base name carries no mark.
+std::string withoutSuffix(std::string_view fileName, std::string_view mark);
+
+// Renames the file `name` of `folder` to its name without `mark`. A file of
+// that name already there is never replaced. A name without the mark is
+// left alone.
+FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark);
+
+// The Remove ! and Remove !!s commands over the file list's selection.
+bool runRemoveExcl(BatchContext& context);
+bool runRemoveExclExcls(BatchContext& context);
+
+}  // namespace kelbrin

@@ -1,0 +1,101 @@
+#include "tagging/updatetag.h"
+
+#include "batch/messages.h"
+#include "files/file.h"
+#include "files/filesystem.h"
+#include "tagging/nametext.h"
+#include "tagging/tagrecord.h"
+
+#include <optional>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr auto TagSize = static_cast<std::int64_t>(id3v1::TagSize);
+
+// The file's tag, when its last bytes hold one; false when they cannot be read.
+bool readExistingTag(File& file, std::int64_t length, std::optional<TagRecord>& tag)
+{
+    if (length < TagSize)
+        return true;
+    TagRecord record{};
+    if (!file.seek(length - TagSize) || file.readFully(record.data(), record.size()) != TagSize)
+        return false;
+    if (startsWithTagIdentifier(record))
+        tag = record;
+    return true;
+}
+
+bool writeRecordAt(File& file, std::int64_t offset, const TagRecord& record)
+{
+    return file.seek(offset) && file.write(record.data(), record.size());
+}
+
+// A write that failed half-way must not leave the file with a broken tag or a
+// stray piece of one.
+void undoFailedWrite(File& file, std::int64_t length, const std::optional<TagRecord>& oldTag)
+{
+    if (oldTag)
+        writeRecordAt(file, length - TagSize, *oldTag);
+    else
+        file.resize(length);
+}
+
+class SetTagWork : public FileWork {
+public:
+    SetTagWork(BatchContext& context, const TagInputs& inputs) : context_(context), inputs_(inputs) {}
+
+    void process(const std::string& name) override
+    {
+        const FileOutcome outcome = UpdateTag(context_.fileList.folder() / pathFromUtf8(name), inputs_);
+        if (!outcome.succeeded())
+            context_.statusLog.addLine(outcome.statusLine);
+    }
+
+private:
+    BatchContext& context_;
+    const TagInputs& inputs_;
+};
+
+}  // namespace
+
+FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
+{
+    const std::string name = fileNameText(path);
+    const FileOutcome cannotTag{messages::cannotTag(name), false};
+
+    // Root may write anything; the owner's write bit says what the user meant.
+    if (isReadOnly(path))
+        return cannotTag;
+    File file = File::open(path, File::Mode::ReadWrite);
+    if (!file.isOpen())
+        return cannotTag;
+    const std::int64_t length = file.size();
+    std::optional<TagRecord> existingTag;
+    if (length < 0 || !readExistingTag(file, length, existingTag))
+        return cannotTag;
+
+    const TagRecord record = renderTagRecord(existingTag, splitNameText(name).base, inputs);
+    const std::int64_t offset = existingTag ? length - TagSize : length;
+    if (!writeRecordAt(file, offset, record)) {
+        undoFailedWrite(file, length, existingTag);
+        return cannotTag;
+    }
+    if (!file.close())
+        return cannotTag;
+    return {};
+}
+
+bool runSetTag(BatchContext& context, const TagInputs& inputs)
+{
+    const BatchCommand command{
+        .showsWaitingLine = false,
+        .completionLine = std::string(messages::TagsInserted),
+        .reReadsList = false,
+    };
+    SetTagWork work(context, inputs);
+    return runBatch(command, context, work);
+}
+
+}  // namespace kelbrin
