@@ -30,4 +30,20 @@ inline constexpr std::string_view ExclExclsRemoved = "!!s removed.";
 inline std::string cannotTag(std::string_view name) { return "Cannot tag: " + std::string(name); }
 inline std::string cannotRename(std::string_view name) { return "Cannot rename: " + std::string(name); }
 
+// The cut and join editor.
+inline constexpr std::string_view StandardFormatNote = " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)";
+inline std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+inline std::string emptyOrNotStandardMp3(std::string_view name)
+{
+    return quoted(name) + " is empty or not in standard mp3 format !\n\n" + std::string(StandardFormatNote);
+}
+inline std::string notStandardMp3(std::string_view name)
+{
+    return quoted(name) + " is not in standard mp3 format !\n\n" + std::string(StandardFormatNote);
+}
+inline std::string cannotBeOpened(std::string_view name) { return quoted(name) + " cannot be opened"; }
+inline constexpr std::string_view InsertCutPosition = "Insert minutes, seconds and milliseconds";
+inline std::string wouldOverwriteLoadedFile(std::string_view name) { return "Would overwrite a loaded file: " + std::string(name); }
+inline constexpr std::string_view JoinAdjusted = "Join adjusted !";
+
 }  // namespace kelbrin::messages

@@ -1,0 +1,98 @@
+#include "editor/cut.h"
+
+#include "batch/messages.h"
+#include "container/waveheader.h"
+#include "editor/cutposition.h"
+#include "editor/filepair.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr std::string_view FirstPartEnding = "1.wav";
+constexpr std::string_view SecondPartEnding = "2.wav";
+constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
+constexpr auto FrameStartSize = static_cast<std::int64_t>(StandardFrameStartSize);
+
+EditOutcome failed(std::string error) { return {std::move(error)}; }
+
+// The box text for a copy that did not get through; empty when it did.
+std::string copyFailure(CopyResult result, const PairFile& input, const EditOutput& output)
+{
+    switch (result) {
+    case CopyResult::ReadFailed:
+        return messages::cannotBeOpened(input.name);
+    case CopyResult::WriteFailed:
+        return messages::cannotWrite(output.name);
+    case CopyResult::Done:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer)
+{
+    const std::optional<CutPosition> position = parseCutPosition(cutText);
+    if (!position)
+        return failed(std::string(messages::InsertCutPosition));
+    PairFile* input = pair.file(0);
+    if (!input)
+        return failed(messages::cannotBeOpened({}));
+
+    const EditOutput first = editOutput(pair, baseName, FirstPartEnding);
+    const EditOutput second = editOutput(pair, baseName, SecondPartEnding);
+    for (const EditOutput* output : {&first, &second})
+        if (std::string refusal = refuseEditOutput(*output, pair); !refusal.empty())
+            return failed(std::move(refusal));
+
+    // The cut counts from the data offset and takes whatever lies behind it,
+    // a trailing tag included.
+    const StreamExtent extent = measureStream(input->file, input->dataOffset);
+    if (!extent.readable)
+        return failed(messages::cannotBeOpened(input->name));
+    const std::int64_t available = std::max<std::int64_t>(0, extent.length - input->dataOffset);
+    const std::int64_t firstCount = std::min(cutByteCount(*position), available);
+    const std::int64_t secondCount = available - firstCount;
+    if (std::string refusal = refuseOversize(first, HeaderSize + firstCount); !refusal.empty())
+        return failed(std::move(refusal));
+    if (std::string refusal = refuseOversize(second, HeaderSize + FrameStartSize + secondCount); !refusal.empty())
+        return failed(std::move(refusal));
+
+    OutputFile firstFile(first.path);
+    if (!writeHeaderTemplate(firstFile) || !input->file.seek(input->dataOffset))
+        return failed(messages::cannotWrite(first.name));
+    if (std::string error = copyFailure(copyAtMost(input->file, firstFile.file(), firstCount, buffer), *input, first);
+        !error.empty())
+        return failed(std::move(error));
+
+    // The second part starts with a frame start of its own, so that it loads
+    // as a standard stream and Join can drop those six bytes again.
+    OutputFile secondFile(second.path);
+    if (!writeHeaderTemplate(secondFile)
+        || !secondFile.file().write(StandardFrameStart.data(), StandardFrameStart.size()))
+        return failed(messages::cannotWrite(second.name));
+    if (std::string error = copyFailure(copyToEnd(input->file, secondFile.file(), buffer), *input, second);
+        !error.empty())
+        return failed(std::move(error));
+
+    if (!UpdateWaveHeader(firstFile.file()))
+        return failed(messages::cannotWrite(first.name));
+    if (!UpdateWaveHeader(secondFile.file()))
+        return failed(messages::cannotWrite(second.name));
+    if (!firstFile.commit())
+        return failed(messages::cannotWrite(first.name));
+    if (!secondFile.commit()) {
+        // Half a cut is no cut: take the first part back.
+        std::error_code ignored;
+        std::filesystem::remove(first.path, ignored);
+        return failed(messages::cannotWrite(second.name));
+    }
+    return {};
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "editor/editoutput.h"
+#include "files/copy.h"
+
+#include <string>
+#include <string_view>
+
+namespace kelbrin {
+
+class FilePair;
+
+// Cuts File 1 of the pair at the time in `cutText` into two wrapped files,
+// the base name followed by "1.wav" and "2.wav": the first holds the stream
+// up to the cut, the second a standard frame start and the rest of the file
+// (a trailing tag included). Both are written or neither.
+EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer);
+
+}  // namespace kelbrin

@@ -1,0 +1,40 @@
+#include "editor/editoutput.h"
+
+#include "batch/messages.h"
+#include "container/waveheader.h"
+#include "editor/filepair.h"
+#include "files/filesystem.h"
+
+namespace kelbrin {
+
+namespace {
+constexpr std::int64_t NoTag = 0;
+}  // namespace
+
+EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::string_view ending)
+{
+    std::string name = baseName + std::string(ending);
+    std::filesystem::path path = pair.folder() / pathFromUtf8(name);
+    return {std::move(name), std::move(path)};
+}
+
+std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
+{
+    if (pair.isLoadedFile(output.path))
+        return messages::wouldOverwriteLoadedFile(output.name);
+    if (isReadOnly(output.path))
+        return messages::cannotWrite(output.name);
+    return {};
+}
+
+std::string refuseOversize(const EditOutput& output, std::int64_t length)
+{
+    return fitsWaveHeader(length, NoTag) ? std::string() : messages::tooLarge(output.name);
+}
+
+bool writeHeaderTemplate(OutputFile& output)
+{
+    return output.isOpen() && output.file().write(WaveHeaderTemplate.data(), WaveHeaderTemplate.size());
+}
+
+}  // namespace kelbrin

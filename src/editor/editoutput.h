@@ -1,0 +1,42 @@
+#pragma once
+
+#include "files/copy.h"
+#include "files/outputfile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelbrin {
+
+class FilePair;
+
+// What came of Cut or Join: empty when all went well, else the text of the
+// box that tells what failed. Nothing is left behind by a failure.
+struct EditOutcome {
+    std::string error;
+    bool succeeded() const { return error.empty(); }
+};
+
+// A file that Cut or Join writes: the output base name as typed followed by
+// a fixed ending, in the listed folder unless the name says otherwise.
+struct EditOutput {
+    std::string name;              // as the boxes show it
+    std::filesystem::path path;
+};
+
+EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::string_view ending);
+
+// The box text when `output` must not be written: it would replace a loaded
+// file (also through a link), or it is read-only. Empty when it may be written.
+std::string refuseEditOutput(const EditOutput& output, const FilePair& pair);
+
+// The text when a wrapped file of `length` bytes would not fit the header's
+// 32-bit sizes; empty when it fits. A trailing tag could only make it smaller.
+std::string refuseOversize(const EditOutput& output, std::int64_t length);
+
+// Starts a wrapped file with the template header.
+bool writeHeaderTemplate(OutputFile& output);
+
+}  // namespace kelbrin

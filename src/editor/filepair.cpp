@@ -1,0 +1,90 @@
+#include "editor/filepair.h"
+
+#include "editor/lengthtext.h"
+#include "files/filesystem.h"
+#include "files/pathpieces.h"
+
+#include <utility>
+
+namespace kelbrin {
+
+namespace {
+constexpr const char* BaseNameJoiner = " + ";
+}  // namespace
+
+PairLoad FilePair::load(const std::filesystem::path& folder, const std::string& first,
+                        const std::string& second)
+{
+    close();
+    folder_ = folder;
+    inverted_ = false;
+    // With no first file there is nothing to edit; whoever emptied the
+    // selection has already said why.
+    if (first.empty())
+        return {};
+    const std::array<const std::string*, Rows> names = {&first, &second};
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        if (names[row]->empty())
+            continue;
+        PairFileLoad loaded = loadPairFile(folder_, *names[row]);
+        if (!loaded.file) {
+            close();
+            return {false, std::move(loaded.error)};
+        }
+        rows_[row] = std::move(loaded.file);
+    }
+    return {true, {}};
+}
+
+void FilePair::close()
+{
+    for (auto& row : rows_)
+        row.reset();
+}
+
+void FilePair::invert()
+{
+    std::swap(rows_[0], rows_[1]);
+    inverted_ = !inverted_;
+}
+
+PairFile* FilePair::file(int row)
+{
+    auto& slot = rows_.at(static_cast<std::size_t>(row));
+    return slot ? &*slot : nullptr;
+}
+
+const PairFile* FilePair::file(int row) const
+{
+    const auto& slot = rows_.at(static_cast<std::size_t>(row));
+    return slot ? &*slot : nullptr;
+}
+
+std::string FilePair::nameText(int row) const
+{
+    const PairFile* shown = file(row);
+    return shown ? utf8FromPath(shown->path.filename()) : std::string();
+}
+
+std::string FilePair::lengthText(int row) const
+{
+    const PairFile* shown = file(row);
+    return shown ? kelbrin::lengthText(shown->milliseconds) : std::string();
+}
+
+std::string FilePair::outputBaseName() const
+{
+    if (!holdsTwo())
+        return SingleFileBaseName;
+    return splitName(file(0)->path).base + BaseNameJoiner + splitName(file(1)->path).base;
+}
+
+bool FilePair::isLoadedFile(const std::filesystem::path& output) const
+{
+    for (const auto& row : rows_)
+        if (row && isSameFile(output, row->path))
+            return true;
+    return false;
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "editor/editoutput.h"
+#include "files/copy.h"
+
+#include <string>
+
+namespace kelbrin {
+
+class FilePair;
+class StatusLog;
+
+// Joins the pair in the order shown into the wrapped file named by the base
+// name followed by ".wav": File 1's stream without its tag, then File 2's
+// stream from its seventh byte on (its tag included). With `adjust` File 2
+// overlaps the end of File 1's stream, and the status log says so.
+EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
+                    CopyBuffer& buffer);
+
+}  // namespace kelbrin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelbrin {
+
+// A playing length as the editor shows it: minutes in at least two places
+// (a blank in front of a single digit), seconds and milliseconds, as in
+// " 1:40,000".
+std::string lengthText(std::int64_t milliseconds);
+
+}  // namespace kelbrin

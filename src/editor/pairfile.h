@@ -1,0 +1,47 @@
+#pragma once
+
+#include "files/file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelbrin {
+
+// One file of the editor's pair, open for reading only: the editor never
+// writes the files it works on, so read-only files can be cut and joined.
+struct PairFile {
+    std::string name;              // as the file list gave it, for the boxes
+    std::filesystem::path path;    // resolved against the listed folder
+    File file;
+    // Where the standard stream begins: 0 for a plain file, inside the data
+    // chunk for a RIFF file.
+    std::int64_t dataOffset = 0;
+    std::int64_t milliseconds = 0; // playing length when loaded
+};
+
+// The file's length and its trailing tag as they are now, so that Cut and
+// Join work on what the file holds when they run.
+struct StreamExtent {
+    bool readable = false;
+    std::int64_t length = 0;
+    std::int64_t tagSize = 0;
+
+    // Bytes from the data offset up to the tag (or the end).
+    std::int64_t dataBytes(std::int64_t dataOffset) const;
+};
+
+StreamExtent measureStream(File& file, std::int64_t dataOffset);
+
+// A loaded file, or the text of the box that refuses it.
+struct PairFileLoad {
+    std::optional<PairFile> file;
+    std::string error;
+};
+
+// Opens `name` in `folder` and admits it only when its MP3 data begin with
+// the standard frame start.
+PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace kelbrin
