@@ -8,10 +8,10 @@ namespace kelbrin {
 // Texts are UTF-8 in composed form (NFC), so that a letter with an accent is
 // one character.
 struct TagInputs {
-    std::string artist;
-    std::string album;
-    std::string year;
-    std::string comment;
+    std::string artist{};
+    std::string album{};
+    std::string year{};
+    std::string comment{};
     // Previous: a tag already in the file keeps the fields left empty here.
     bool previous = false;
     // NoName: such a tag also keeps its title instead of taking the file name.
