@@ -74,6 +74,8 @@ Bytes tagged(const TempFolder& folder, const std::string& name, const Bytes& con
 
 // --- the title from the file name -------------------------------------------
 
+namespace {
+
 struct TitleCase {
     std::string fileName;
     std::string title;  // Latin-1
@@ -81,9 +83,11 @@ struct TitleCase {
 
 void PrintTo(const TitleCase& c, std::ostream* out) { *out << testing::PrintToString(c.fileName); }
 
-class TitleFromName : public testing::TestWithParam<TitleCase> {};
+}  // namespace
 
-TEST_P(TitleFromName, TitleFieldHoldsTheCutName)
+class TagTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(TagTitle, TitleFieldHoldsTheCutName)
 {
     TempFolder folder;
     const Bytes result = tagged(folder, GetParam().fileName, filler(200), noInputs());
@@ -92,7 +96,7 @@ TEST_P(TitleFromName, TitleFieldHoldsTheCutName)
 
 const std::string Thirty = "abcdefghijklmnopqrstuvwxyz0123";
 
-INSTANTIATE_TEST_SUITE_P(Table, TitleFromName, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, TagTitle, testing::Values(
     TitleCase{"01 Intro.mp3", "Intro"},
     TitleCase{"Intro.mp3", "ro"},
     TitleCase{"abc.mp3", ""},
@@ -117,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TitleFromName, testing::Values(
 
 // --- the text fields ----------------------------------------------------------
 
+namespace {
+
 struct FieldCase {
     const char* what;
     TagInputs inputs;
@@ -125,9 +131,11 @@ struct FieldCase {
 
 void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
-class TextFields : public testing::TestWithParam<FieldCase> {};
+}  // namespace
 
-TEST_P(TextFields, FieldsHoldTheirTextsCutAndPadded)
+class TagFields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(TagFields, FieldsHoldTheirTextsCutAndPadded)
 {
     TempFolder folder;
     const Bytes content = filler(300);
@@ -141,7 +149,7 @@ TEST_P(TextFields, FieldsHoldTheirTextsCutAndPadded)
 
 const std::string FortyFive = "/home/user/Music/Some Band/Some Album/a b c d";
 
-INSTANTIATE_TEST_SUITE_P(Table, TextFields, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, TagFields, testing::Values(
     FieldCase{"every field", {.artist = "Band", .album = "Live", .year = "2001", .comment = "fine"},
               {.artist = "Band", .album = "Live", .year = "2001", .comment = "fine"}},
     FieldCase{"a dropped path keeps its first 30 characters",
@@ -161,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TextFields, testing::Values(
 
 // --- Previous and NoName --------------------------------------------------------
 
+namespace {
+
 struct KeepCase {
     const char* what;
     bool hasTag;
@@ -173,9 +183,11 @@ const Fields OldTag{"Old and long title", "Old artist", "Old album", "1999", "Ol
 
 void PrintTo(const KeepCase& c, std::ostream* out) { *out << c.what; }
 
-class PreviousAndNoName : public testing::TestWithParam<KeepCase> {};
+}  // namespace
 
-TEST_P(PreviousAndNoName, KeepExactlyWhatTheyPromise)
+class TagKeeping : public testing::TestWithParam<KeepCase> {};
+
+TEST_P(TagKeeping, KeepExactlyWhatTheyPromise)
 {
     const KeepCase& c = GetParam();
     TempFolder folder;
@@ -189,7 +201,7 @@ TEST_P(PreviousAndNoName, KeepExactlyWhatTheyPromise)
     EXPECT_EQ(lastRecord(result), recordOf(c.expected)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PreviousAndNoName, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, TagKeeping, testing::Values(
     KeepCase{"tag rewritten whole", true, false, false, {},
              {"New", "", "", "", ""}},
     KeepCase{"tag rewritten whole with texts", true, false, false, {.artist = "A", .year = "2001"},
@@ -213,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PreviousAndNoName, testing::Values(
 
 // --- where the record goes ------------------------------------------------------
 
+namespace {
+
 struct PlacementCase {
     const char* what;
     Bytes content;
@@ -221,9 +235,11 @@ struct PlacementCase {
 
 void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.what; }
 
-class Placement : public testing::TestWithParam<PlacementCase> {};
+}  // namespace
 
-TEST_P(Placement, RecordReplacesATagOrIsAppended)
+class TagPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(TagPlacement, RecordReplacesATagOrIsAppended)
 {
     const PlacementCase& c = GetParam();
     TempFolder folder;
@@ -235,7 +251,7 @@ TEST_P(Placement, RecordReplacesATagOrIsAppended)
     EXPECT_EQ(lastRecord(result), recordOf({.title = "x"})) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Placement, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, TagPlacement, testing::Values(
     PlacementCase{"empty file", {}, false},
     PlacementCase{"shorter than a tag", filler(50), false},
     PlacementCase{"one byte short of a tag", filler(127), false},
