@@ -46,6 +46,8 @@ TEST(WaveHeader, TemplateIsTheDocumentedBytes)
             << "byte " << i;
 }
 
+namespace {
+
 struct WorkedValue {
     std::size_t fileLength;
     bool endsInTag;
@@ -53,6 +55,8 @@ struct WorkedValue {
 };
 
 class WorkedValues : public testing::TestWithParam<WorkedValue> {};
+
+}  // namespace
 
 TEST_P(WorkedValues, FinalisedSizesMatch)
 {

@@ -1,0 +1,44 @@
+#include "app/folderdelegate.h"
+
+#include <QApplication>
+#include <QListWidgetItem>
+#include <QStyle>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int IndentPerLevel = 8;
+
+}  // namespace
+
+QListWidgetItem* FolderDelegate::createItem(const QString& text, const std::filesystem::path& folder, int depth,
+                                            bool onTheWayDown)
+{
+    auto* item = new QListWidgetItem(text);
+    item->setData(PathRole, QByteArray::fromStdString(folder.string()));
+    item->setData(DepthRole, depth);
+    item->setIcon(QApplication::style()->standardIcon(onTheWayDown ? QStyle::SP_DirOpenIcon
+                                                                   : QStyle::SP_DirClosedIcon));
+    return item;
+}
+
+std::filesystem::path FolderDelegate::pathOf(const QListWidgetItem* item)
+{
+    return item ? std::filesystem::path(item->data(PathRole).toByteArray().toStdString()) : std::filesystem::path();
+}
+
+void FolderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem indented = option;
+    indented.rect.setLeft(option.rect.left() + IndentPerLevel * index.data(DepthRole).toInt());
+    QStyledItemDelegate::paint(painter, indented, index);
+}
+
+QSize FolderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += IndentPerLevel * index.data(DepthRole).toInt();
+    size.setHeight(itemHeight_);
+    return size;
+}

@@ -1,0 +1,382 @@
+#include "app/kelbrin.h"
+
+#include "app/folderdelegate.h"
+#include "app/views.h"
+#include "batch/conversion.h"
+#include "controls/editdrop.h"
+#include "editor/editor.h"
+#include "files/folderlisting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QStyle>
+
+TKelbrin* Kelbrin = nullptr;
+
+namespace {
+
+constexpr QSize ClientSize(612, 469);
+constexpr int FontPixelSize = 11;
+constexpr int FileItemHeight = 13;
+constexpr int FolderItemHeight = 16;
+
+// The tag fields' typing limits are the widths of the tag's fields.
+constexpr int ArtistLimit = 30;
+constexpr int AlbumLimit = 30;
+constexpr int YearLimit = 4;
+constexpr int CommentLimit = 30;
+
+struct FilterEntry {
+    const char* shown;
+    const char* mask;
+};
+constexpr FilterEntry Filters[] = {
+    {"audio file (*.mp3 e *.wav)", "*.mp3;*.wav"},
+    {"mp3 audio file (*.mp3)", "*.mp3"},
+    {"wave audio file (*.wav)", "*.wav"},
+    {"All files (*.*)", "*.*"},
+};
+
+QFont windowFont()
+{
+    QFont font = QApplication::font();
+    // The narrow sans-serif faces that the layout was drawn for come first.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      font.family()});
+    font.setPixelSize(FontPixelSize);
+    return font;
+}
+
+template <typename Control>
+Control* place(Control* control, const char* name, const QRect& geometry)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QPushButton* createButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                          const QRect& geometry)
+{
+    auto* button = place(new QPushButton(caption, parent), name, geometry);
+    button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* createCheckBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                          const QRect& geometry)
+{
+    auto* box = place(new QCheckBox(caption, parent), name, geometry);
+    box->setToolTip(hint);
+    return box;
+}
+
+// Labels take the room their caption needs, and at least their place's width.
+QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* label = place(new QLabel(caption, parent), name, geometry);
+    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    label->resize(std::max(geometry.width(), needed), geometry.height());
+    return label;
+}
+
+TEditDrop* createTagField(QWidget* parent, const char* name, int typingLimit, const QRect& geometry)
+{
+    auto* field = place(new TEditDrop(parent), name, geometry);
+    field->setTypingLimit(typingLimit);
+    return field;
+}
+
+QString displayName(const std::string& name) { return QString::fromStdString(name); }
+
+std::filesystem::path startFolder() { return std::filesystem::current_path(); }
+
+}  // namespace
+
+TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      prompts_(prompts),
+      mask_(QString::fromLatin1(Filters[0].mask))
+{
+    setObjectName(QStringLiteral("Kelbrin"));
+    setWindowTitle(QStringLiteral("Kelbrin"));
+    setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
+    setFont(windowFont());
+    setFixedSize(ClientSize);
+
+    createControls();
+    setTabOrder();
+    fileListView_ = std::make_unique<ListWidgetFileList>(
+        *FileListBox, [this] { return currentFolder_; }, [this] { reReadFileList(); });
+    statusLogView_ = std::make_unique<PlainTextStatusLog>(*Errors);
+    folderWatcher_ = new QFileSystemWatcher(this);
+    connectHandlers();
+
+    openFolder(startFolder());
+}
+
+TKelbrin::~TKelbrin()
+{
+    if (Kelbrin == this)
+        Kelbrin = nullptr;
+}
+
+void TKelbrin::createControls()
+{
+    FileListBox = place(new QListWidget(this), "FileListBox", QRect(264, 0, 345, 329));
+    FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileListBox->setUniformItemSizes(true);
+    FileListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(FileItemHeight));
+
+    DirectoryListBox = place(new QListWidget(this), "DirectoryListBox", QRect(0, 20, 257, 305));
+    DirectoryListBox->setItemDelegate(new FolderDelegate(FolderItemHeight, DirectoryListBox));
+    DirectoryListBox->setUniformItemSizes(true);
+
+    DriveComboBox = place(new QComboBox(this), "DriveComboBox", QRect(0, 0, 257, 19));
+
+    Convert = createButton(this, "Convert", tr("Convert"),
+                           tr("Add an header to convert an .mp3 to a .wav still compressed"),
+                           QRect(207, 350, 52, 25));
+    RemoveExcl = createButton(this, "RemoveExcl", tr("Remove !"), tr("Remove the final '!' from the filenames"),
+                              QRect(70, 350, 61, 25));
+    Artist = createTagField(this, "Artist", ArtistLimit, QRect(40, 416, 257, 21));
+    Album = createTagField(this, "Album", AlbumLimit, QRect(352, 416, 257, 21));
+    Year = createTagField(this, "Year", YearLimit, QRect(40, 440, 33, 21));
+    Comment = createTagField(this, "Comment", CommentLimit, QRect(352, 440, 257, 21));
+    Label1 = createLabel(this, "Label1", tr("Artist"), QRect(8, 424, 23, 13));
+    Label2 = createLabel(this, "Label2", tr("Album"), QRect(312, 424, 29, 13));
+    Label3 = createLabel(this, "Label3", tr("Year"), QRect(8, 448, 22, 13));
+    Label4 = createLabel(this, "Label4", tr("Comment"), QRect(304, 448, 44, 13));
+    SetTag = createButton(this, "SetTag", tr("Set Tag"), tr("Update the TAG in the selected files"),
+                          QRect(160, 440, 59, 25));
+
+    FilterComboBox = place(new QComboBox(this), "FilterComboBox", QRect(0, 326, 257, 21));
+    for (const FilterEntry& filter : Filters)
+        FilterComboBox->addItem(QString::fromLatin1(filter.shown), QString::fromLatin1(filter.mask));
+
+    SelectAll = createButton(this, "SelectAll", tr("Select All"), QString(), QRect(0, 350, 61, 25));
+
+    Errors = place(new QPlainTextEdit(this), "Errors", QRect(264, 336, 345, 65));
+    Errors->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Errors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Errors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Createm3u = createButton(this, "Createm3u", tr("Create .m3u"), tr("Create m3u playlist"),
+                             QRect(227, 440, 70, 25));
+
+    Panel1 = place(new QFrame(this), "Panel1", QRect(0, 408, 611, 2));
+    Panel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    Previous = createCheckBox(this, "Previous", tr("Previous"), tr("Do not overwrite the info TAGs left blank"),
+                              QRect(80, 438, 65, 17));
+    RemoveExclExcls = createButton(this, "RemoveExclExcls", tr("Remove !!s"),
+                                   tr("Remove the final '!!s' from the filenames"), QRect(133, 350, 65, 25));
+    NoName = createCheckBox(this, "NoName", tr("NoName"), tr("Do not overwrite Title Tag with filename"),
+                            QRect(80, 452, 65, 17));
+    NoName->setEnabled(false);
+    ButtonEdit = createButton(this, "ButtonEdit", tr("Edit"), tr("Cut&Join on the selected files"),
+                              QRect(7, 379, 52, 25));
+    ButtontoMp3 = createButton(this, "ButtontoMp3", tr("to Mp3"),
+                               tr("Remove wave headers to obtain pure .mp3 files"), QRect(207, 379, 52, 25));
+}
+
+void TKelbrin::setTabOrder()
+{
+    const QWidget* order[] = {FileListBox, DirectoryListBox, DriveComboBox, Convert, RemoveExcl,
+                              Artist, Album, Year, Comment, SetTag, FilterComboBox, SelectAll,
+                              Errors, Createm3u, Previous, RemoveExclExcls, NoName, ButtonEdit,
+                              ButtontoMp3};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    Panel1->setFocusPolicy(Qt::NoFocus);
+}
+
+void TKelbrin::connectHandlers()
+{
+    connect(SelectAll, &QPushButton::clicked, this, &TKelbrin::SelectAllClick);
+    connect(Convert, &QPushButton::clicked, this, &TKelbrin::ConvertClick);
+    connect(ButtontoMp3, &QPushButton::clicked, this, &TKelbrin::ButtontoMp3Click);
+    connect(ButtonEdit, &QPushButton::clicked, this, &TKelbrin::ButtonEditClick);
+    connect(SetTag, &QPushButton::clicked, this, &TKelbrin::SetTagClick);
+    connect(Previous, &QCheckBox::clicked, this, &TKelbrin::PreviousClick);
+    connect(Createm3u, &QPushButton::clicked, this, &TKelbrin::Createm3uClick);
+    connect(RemoveExcl, &QPushButton::clicked, this, &TKelbrin::RemoveExclClick);
+    connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
+
+    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const std::filesystem::path folder = FolderDelegate::pathOf(item);
+        DirectoryListBoxDblClick(folder);
+        openFolder(folder);
+    });
+    // Enter opens the current folder item without touching the tag fields.
+    connect(DirectoryListBox, &QListWidget::itemActivated, this, &TKelbrin::folderItemActivated);
+    connect(DriveComboBox, &QComboBox::activated, this, [this](int index) {
+        openFolder(DriveComboBox->itemData(index).toString().toStdString());
+    });
+    connect(FilterComboBox, &QComboBox::activated, this,
+            [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
+    connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &TKelbrin::folderChangedOnDisk);
+}
+
+void TKelbrin::folderItemActivated(QListWidgetItem* item)
+{
+    // A double click also activates the item; it is handled on its own above.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        return;
+    openFolder(FolderDelegate::pathOf(item));
+}
+
+void TKelbrin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormPaint();
+}
+
+void TKelbrin::openFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+    if (error || !std::filesystem::is_directory(canonical, error))
+        return;
+    if (!folderWatcher_->directories().isEmpty())
+        folderWatcher_->removePaths(folderWatcher_->directories());
+    currentFolder_ = canonical;
+    // Other programs started from here see the folder the user is looking at.
+    std::filesystem::current_path(currentFolder_, error);
+    folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
+    FormPaint();
+}
+
+void TKelbrin::setMask(const QString& mask)
+{
+    mask_ = mask;
+    reReadFileList();
+}
+
+void TKelbrin::FormPaint()
+{
+    if (commandRunning_)
+        return;
+    fillDrives();
+    reReadFolderList();
+    reReadFileList();
+}
+
+void TKelbrin::fillDrives()
+{
+    const QString currentRoot = QStorageInfo(QString::fromStdString(currentFolder_.string())).rootPath();
+    DriveComboBox->clear();
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    roots.sort();
+    for (const QString& root : roots)
+        DriveComboBox->addItem(QDir::toNativeSeparators(root), root);
+    DriveComboBox->setCurrentIndex(DriveComboBox->findData(currentRoot));
+}
+
+void TKelbrin::reReadFolderList()
+{
+    DirectoryListBox->clear();
+    std::vector<std::filesystem::path> chain;
+    for (std::filesystem::path folder = currentFolder_;; folder = folder.parent_path()) {
+        chain.insert(chain.begin(), folder);
+        if (folder == folder.root_path() || folder.parent_path() == folder)
+            break;
+    }
+    int depth = 0;
+    for (const std::filesystem::path& folder : chain) {
+        const std::string name = folder == folder.root_path() ? folder.string() : folder.filename().string();
+        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), folder, depth++, true));
+    }
+    DirectoryListBox->setCurrentRow(DirectoryListBox->count() - 1);
+    for (const std::string& name : kelbrin::listSubfolders(currentFolder_))
+        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, false));
+}
+
+void TKelbrin::reReadFileList()
+{
+    FileListBox->clear();
+    const std::vector<std::string> names = kelbrin::listFiles(currentFolder_, mask_.toStdString());
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(displayName(name));
+        item->setData(ListWidgetFileList::NameRole, QByteArray::fromStdString(name));
+        FileListBox->addItem(item);
+    }
+}
+
+void TKelbrin::reReadFileListKeepingSelection()
+{
+    QSet<QByteArray> selected;
+    for (const QListWidgetItem* item : FileListBox->selectedItems())
+        selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
+    reReadFileList();
+    for (int i = 0; i < FileListBox->count(); ++i) {
+        QListWidgetItem* item = FileListBox->item(i);
+        if (selected.contains(item->data(ListWidgetFileList::NameRole).toByteArray()))
+            item->setSelected(true);
+    }
+}
+
+void TKelbrin::folderChangedOnDisk()
+{
+    // A command reads the list it took its selection from; it re-reads at its end.
+    if (commandRunning_) {
+        folderChangedDuringCommand_ = true;
+        return;
+    }
+    reReadFileListKeepingSelection();
+}
+
+void TKelbrin::SelectAllClick()
+{
+    for (int i = 0; i < FileListBox->count(); ++i)
+        FileListBox->item(i)->setSelected(true);
+}
+
+void TKelbrin::runCommand(bool (*command)(kelbrin::BatchContext&))
+{
+    kelbrin::BatchContext context{*fileListView_, *statusLogView_, prompts_};
+    {
+        CommandScope scope(*this);
+        command(context);
+    }
+    if (folderChangedDuringCommand_)
+        reReadFileListKeepingSelection();
+}
+
+void TKelbrin::ConvertClick() { runCommand(&kelbrin::runConvert); }
+
+void TKelbrin::ButtontoMp3Click() { runCommand(&kelbrin::runToMp3); }
+
+void TKelbrin::ButtonEditClick() {}
+
+void TKelbrin::SetTagClick() {}
+
+void TKelbrin::PreviousClick() {}
+
+void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path&) {}
+
+void TKelbrin::Createm3uClick() {}
+
+void TKelbrin::RemoveExclClick() {}
+
+void TKelbrin::RemoveExclExclsClick() {}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemWatcher;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class TEditDrop;
+class ListWidgetFileList;
+class PlainTextStatusLog;
+
+namespace kelbrin {
+class FileList;
+class Prompts;
+class StatusLog;
+struct BatchContext;
+}  // namespace kelbrin
+
+// The main window: the file browser, the command buttons, the tag fields and
+// the status log. Every command is one of its handlers; the work itself is
+// done by the core, and the window shows what the core reports.
+class TKelbrin : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TKelbrin(kelbrin::Prompts& prompts, QWidget* parent = nullptr);
+    ~TKelbrin() override;
+
+    // The folder that the browser shows.
+    std::filesystem::path currentFolder() const { return currentFolder_; }
+    void openFolder(const std::filesystem::path& folder);
+    // Which files the file list shows, as a mask such as "*.mp3;*.wav".
+    void setMask(const QString& mask);
+
+    // Handlers.
+    void FormPaint();
+    void SelectAllClick();
+    void ConvertClick();
+    void ButtontoMp3Click();
+    void ButtonEditClick();
+    void SetTagClick();
+    void PreviousClick();
+    void DirectoryListBoxDblClick(const std::filesystem::path& folder);
+    void Createm3uClick();
+    void RemoveExclClick();
+    void RemoveExclExclsClick();
+
+    // The controls, named as on screen.
+    QListWidget* FileListBox = nullptr;
+    QListWidget* DirectoryListBox = nullptr;
+    QComboBox* DriveComboBox = nullptr;
+    QPushButton* Convert = nullptr;
+    QPushButton* RemoveExcl = nullptr;
+    TEditDrop* Artist = nullptr;
+    TEditDrop* Album = nullptr;
+    TEditDrop* Year = nullptr;
+    TEditDrop* Comment = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* SetTag = nullptr;
+    QComboBox* FilterComboBox = nullptr;
+    QPushButton* SelectAll = nullptr;
+    QPlainTextEdit* Errors = nullptr;
+    QPushButton* Createm3u = nullptr;
+    QFrame* Panel1 = nullptr;
+    QCheckBox* Previous = nullptr;
+    QPushButton* RemoveExclExcls = nullptr;
+    QCheckBox* NoName = nullptr;
+    QPushButton* ButtonEdit = nullptr;
+    QPushButton* ButtontoMp3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void setTabOrder();
+    void connectHandlers();
+    void fillDrives();
+    void reReadFolderList();
+    void reReadFileList();
+    void reReadFileListKeepingSelection();
+    void folderChangedOnDisk();
+    void folderItemActivated(QListWidgetItem* item);
+    void runCommand(bool (*command)(kelbrin::BatchContext&));
+
+    // Marks a command as running for as long as it lasts, also when it throws.
+    struct CommandScope {
+        explicit CommandScope(TKelbrin& window) : window_(window)
+        {
+            window_.commandRunning_ = true;
+            window_.folderChangedDuringCommand_ = false;
+        }
+        ~CommandScope() { window_.commandRunning_ = false; }
+        TKelbrin& window_;
+    };
+
+    kelbrin::Prompts& prompts_;
+    std::unique_ptr<ListWidgetFileList> fileListView_;
+    std::unique_ptr<PlainTextStatusLog> statusLogView_;
+    QFileSystemWatcher* folderWatcher_ = nullptr;
+    std::filesystem::path currentFolder_;
+    QString mask_;
+    bool commandRunning_ = false;
+    bool folderChangedDuringCommand_ = false;
+};
+
+extern TKelbrin* Kelbrin;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelbrin {
+
+// File name masks such as "*.mp3;*.wav": '*' stands for any run of
+// characters, '?' for one; letters match without regard to case.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+// The ordinary, visible files of `folder` whose names match `mask`, as the
+// file system stores the names, sorted without regard to case.
+std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask);
+
+// The visible subfolders of `folder`, sorted by name.
+std::vector<std::string> listSubfolders(const std::filesystem::path& folder);
+
+}  // namespace kelbrin

@@ -1,0 +1,181 @@
+#include "app/kelbrin.h"
+#include "controls/editdrop.h"
+#include "windowsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <gtest/gtest.h>
+
+using kelbrin::test::RecordingPrompts;
+
+namespace {
+
+struct ControlSpec {
+    const char* name;
+    QRect geometry;
+    const char* caption;
+    const char* hint;
+};
+
+const ControlSpec Controls[] = {
+    {"FileListBox", {264, 0, 345, 329}, nullptr, ""},
+    {"DirectoryListBox", {0, 20, 257, 305}, nullptr, ""},
+    {"DriveComboBox", {0, 0, 257, 19}, nullptr, ""},
+    {"Convert", {207, 350, 52, 25}, "Convert", "Add an header to convert an .mp3 to a .wav still compressed"},
+    {"RemoveExcl", {70, 350, 61, 25}, "Remove !", "Remove the final '!' from the filenames"},
+    {"Artist", {40, 416, 257, 21}, nullptr, ""},
+    {"Album", {352, 416, 257, 21}, nullptr, ""},
+    {"Year", {40, 440, 33, 21}, nullptr, ""},
+    {"Comment", {352, 440, 257, 21}, nullptr, ""},
+    {"Label1", {8, 424, 23, 13}, "Artist", ""},
+    {"Label2", {312, 424, 29, 13}, "Album", ""},
+    {"Label3", {8, 448, 22, 13}, "Year", ""},
+    {"Label4", {304, 448, 44, 13}, "Comment", ""},
+    {"SetTag", {160, 440, 59, 25}, "Set Tag", "Update the TAG in the selected files"},
+    {"FilterComboBox", {0, 326, 257, 21}, nullptr, ""},
+    {"SelectAll", {0, 350, 61, 25}, "Select All", ""},
+    {"Errors", {264, 336, 345, 65}, nullptr, ""},
+    {"Createm3u", {227, 440, 70, 25}, "Create .m3u", "Create m3u playlist"},
+    {"Panel1", {0, 408, 611, 2}, nullptr, ""},
+    {"Previous", {80, 438, 65, 17}, "Previous", "Do not overwrite the info TAGs left blank"},
+    {"RemoveExclExcls", {133, 350, 65, 25}, "Remove !!s", "Remove the final '!!s' from the filenames"},
+    {"NoName", {80, 452, 65, 17}, "NoName", "Do not overwrite Title Tag with filename"},
+    {"ButtonEdit", {7, 379, 52, 25}, "Edit", "Cut&Join on the selected files"},
+    {"ButtontoMp3", {207, 379, 52, 25}, "to Mp3", "Remove wave headers to obtain pure .mp3 files"},
+};
+
+QString captionOf(const QWidget* widget)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
+// The width a caption needs inside its control with the font and style in use.
+int widthNeeded(const QWidget* widget)
+{
+    const QStyle* style = widget->style();
+    const int text = widget->fontMetrics().horizontalAdvance(captionOf(widget));
+    // A pixel of air on each side inside the button's frame.
+    if (qobject_cast<const QPushButton*>(widget))
+        return text + 2 * (style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) + 1);
+    if (qobject_cast<const QCheckBox*>(widget))
+        return text + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
+             + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
+    return text;
+}
+
+class MainWindowLayout : public testing::Test {
+protected:
+    RecordingPrompts prompts;
+    TKelbrin window{prompts};
+};
+
+}  // namespace
+
+TEST_F(MainWindowLayout, EveryControlHasItsPlaceCaptionAndHint)
+{
+    for (const ControlSpec& spec : Controls) {
+        SCOPED_TRACE(spec.name);
+        auto* control = window.findChild<QWidget*>(QString::fromLatin1(spec.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->pos(), spec.geometry.topLeft());
+        EXPECT_EQ(control->height(), spec.geometry.height());
+        // Labels may grow to hold their caption in a wider font; nothing else moves.
+        if (qobject_cast<QLabel*>(control)) {
+            EXPECT_GE(control->width(), spec.geometry.width());
+        } else {
+            EXPECT_EQ(control->width(), spec.geometry.width());
+        }
+        if (spec.caption) {
+            EXPECT_EQ(captionOf(control), QString::fromLatin1(spec.caption));
+        }
+        EXPECT_EQ(control->toolTip(), QString::fromLatin1(spec.hint));
+    }
+}
+
+TEST_F(MainWindowLayout, EveryCaptionFitsItsControl)
+{
+    for (const ControlSpec& spec : Controls) {
+        if (!spec.caption)
+            continue;
+        auto* control = window.findChild<QWidget*>(QString::fromLatin1(spec.name));
+        EXPECT_LE(widthNeeded(control), control->width())
+            << spec.name << " in " << QFontInfo(control->font()).family().toStdString();
+    }
+}
+
+TEST_F(MainWindowLayout, LabelsDoNotRunIntoTheirFields)
+{
+    EXPECT_LE(window.Label1->geometry().right(), window.Artist->x());
+    EXPECT_LE(window.Label2->geometry().right(), window.Album->x());
+    EXPECT_LE(window.Label3->geometry().right(), window.Year->x());
+    EXPECT_LE(window.Label4->geometry().right(), window.Comment->x());
+}
+
+TEST_F(MainWindowLayout, WindowSettings)
+{
+    EXPECT_EQ(window.windowTitle(), "Kelbrin");
+    EXPECT_EQ(window.minimumSize(), QSize(612, 469));
+    EXPECT_EQ(window.maximumSize(), QSize(612, 469));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.font().pixelSize(), 11);
+
+    EXPECT_EQ(window.FileListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(window.Previous->isChecked());
+    EXPECT_TRUE(window.Previous->isEnabled());
+    EXPECT_FALSE(window.NoName->isChecked());
+    EXPECT_FALSE(window.NoName->isEnabled());
+    EXPECT_EQ(window.Artist->typingLimit(), 30);
+    EXPECT_EQ(window.Album->typingLimit(), 30);
+    EXPECT_EQ(window.Year->typingLimit(), 4);
+    EXPECT_EQ(window.Comment->typingLimit(), 30);
+    EXPECT_EQ(window.Errors->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(window.Errors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(window.Errors->isReadOnly());
+}
+
+TEST_F(MainWindowLayout, FilterEntries)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        {"audio file (*.mp3 e *.wav)", "*.mp3;*.wav"},
+        {"mp3 audio file (*.mp3)", "*.mp3"},
+        {"wave audio file (*.wav)", "*.wav"},
+        {"All files (*.*)", "*.*"},
+    };
+    ASSERT_EQ(window.FilterComboBox->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(window.FilterComboBox->itemText(i), expected[i].first);
+        EXPECT_EQ(window.FilterComboBox->itemData(i).toString(), expected[i].second);
+    }
+    EXPECT_EQ(window.FilterComboBox->currentIndex(), 0);
+}
+
+TEST_F(MainWindowLayout, TabOrderFollowsTheLayout)
+{
+    const QWidget* expected[] = {window.FileListBox, window.DirectoryListBox, window.DriveComboBox,
+                                 window.Convert, window.RemoveExcl, window.Artist, window.Album,
+                                 window.Year, window.Comment, window.SetTag, window.FilterComboBox,
+                                 window.SelectAll, window.Errors, window.Createm3u, window.Previous,
+                                 window.RemoveExclExcls, window.NoName, window.ButtonEdit,
+                                 window.ButtontoMp3};
+    // The next control that Tab reaches, passing over the parts of a control.
+    const auto nextTabStop = [](const QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus) || from->isAncestorOf(next))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (std::size_t i = 0; i + 1 < std::size(expected); ++i)
+        EXPECT_EQ(nextTabStop(expected[i]), expected[i + 1]) << expected[i]->objectName().toStdString();
+}
