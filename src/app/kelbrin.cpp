@@ -101,7 +101,13 @@ TEditDrop* createTagField(QWidget* parent, const char* name, int typingLimit, co
 
 QString displayName(const std::string& name) { return QString::fromStdString(name); }
 
-std::filesystem::path startFolder() { return std::filesystem::current_path(); }
+// The folder the program was started in, or the home folder when that has gone.
+std::filesystem::path startFolder()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path(QDir::homePath().toStdString()) : folder;
+}
 
 }  // namespace
 
@@ -257,8 +263,6 @@ void TKelbrin::openFolder(const std::filesystem::path& folder)
     if (!folderWatcher_->directories().isEmpty())
         folderWatcher_->removePaths(folderWatcher_->directories());
     currentFolder_ = canonical;
-    // Other programs started from here see the folder the user is looking at.
-    std::filesystem::current_path(currentFolder_, error);
     folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
     FormPaint();
 }

@@ -1,0 +1,167 @@
+#include "app/kelbrin.h"
+#include "container/waveheader.h"
+#include "testsupport.h"
+#include "windowsupport.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kelbrin::test;
+
+namespace {
+
+class MainWindowCommands : public testing::Test {
+protected:
+    MainWindowCommands() { window.openFolder(folder.path()); }
+
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < window.FileListBox->count(); ++i)
+            names << window.FileListBox->item(i)->text();
+        return names;
+    }
+
+    void select(const QStringList& names)
+    {
+        for (int i = 0; i < window.FileListBox->count(); ++i) {
+            QListWidgetItem* item = window.FileListBox->item(i);
+            item->setSelected(names.contains(item->text()));
+        }
+    }
+
+    int selectedCount() const { return static_cast<int>(window.FileListBox->selectedItems().size()); }
+
+    QStringList logLines() const
+    {
+        const QString text = window.Errors->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    TempFolder folder;
+    RecordingPrompts prompts;
+    TKelbrin window{prompts};
+};
+
+}  // namespace
+
+TEST_F(MainWindowCommands, ListsMatchingFilesSortedWithoutCase)
+{
+    for (const char* name : {"b.mp3", "A.WAV", "c.txt", ".hidden.mp3", "Z.Mp3"})
+        folder.write(name, bytesOf("x"));
+    std::filesystem::create_directory(folder / "sub.mp3");
+    window.FormPaint();
+    EXPECT_EQ(listed(), (QStringList{"A.WAV", "b.mp3", "Z.Mp3"}));
+
+    window.setMask("*.*");
+    EXPECT_EQ(listed(), (QStringList{"A.WAV", "b.mp3", "c.txt", "Z.Mp3"}));
+}
+
+TEST_F(MainWindowCommands, FolderListShowsThePathDownAndTheSubfolders)
+{
+    std::filesystem::create_directory(folder / "Live");
+    std::filesystem::create_directory(folder / "Demo");
+    window.FormPaint();
+    const int count = window.DirectoryListBox->count();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(window.DirectoryListBox->item(0)->text(), "/");
+    EXPECT_EQ(window.DirectoryListBox->item(count - 2)->text(), "Demo");
+    EXPECT_EQ(window.DirectoryListBox->item(count - 1)->text(), "Live");
+    EXPECT_EQ(window.DirectoryListBox->currentItem()->text(),
+              QString::fromStdString(folder.path().filename().string()));
+}
+
+TEST_F(MainWindowCommands, EnterOpensTheCurrentFolder)
+{
+    std::filesystem::create_directory(folder / "Live");
+    folder.write("Live/song.mp3", bytesOf("x"));
+    window.FormPaint();
+    window.DirectoryListBox->setCurrentRow(window.DirectoryListBox->count() - 1);
+    window.DirectoryListBox->setFocus();
+    QTest::keyClick(window.DirectoryListBox, Qt::Key_Return);
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder / "Live"));
+    EXPECT_EQ(listed(), QStringList{"song.mp3"});
+}
+
+TEST_F(MainWindowCommands, SelectAllSelectsEveryItem)
+{
+    click(window.SelectAll);
+    EXPECT_EQ(selectedCount(), 0);
+    for (const char* name : {"a.mp3", "b.mp3", "c.wav"})
+        folder.write(name, bytesOf("x"));
+    window.FormPaint();
+    click(window.SelectAll);
+    EXPECT_EQ(selectedCount(), 3);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(MainWindowCommands, ConvertThenToMp3GivesTheFilesBack)
+{
+    const Bytes stream = concat({standardStream(20'000), tagRecord()});
+    folder.write("a.mp3", stream);
+    folder.write("b.wav", bytesOf("not wrapped"));
+    window.FormPaint();
+    window.Errors->setPlainText("old line");
+
+    click(window.SelectAll);
+    click(window.Convert);
+    EXPECT_EQ(logLines(), QStringList{"Not \".mp3\": b.wav"});
+    EXPECT_EQ(prompts.boxes, std::vector<std::string>{"information: Conversion completed"});
+    // The list was read again: the new file shows and nothing is selected.
+    EXPECT_EQ(listed(), (QStringList{"a.mp3", "a.wav", "b.wav"}));
+    EXPECT_EQ(selectedCount(), 0);
+    EXPECT_EQ(folder.read("a.wav").size(), stream.size() + kelbrin::wave::HeaderSize);
+
+    std::filesystem::rename(folder / "a.mp3", folder / "original.mp3");
+    window.FormPaint();
+    select({"a.wav"});
+    click(window.ButtontoMp3);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_EQ(folder.read("a.mp3"), stream);
+}
+
+TEST_F(MainWindowCommands, NothingSelectedAsksToChooseAFile)
+{
+    folder.write("a.mp3", bytesOf("x"));
+    window.FormPaint();
+    for (QPushButton* button : {window.Convert, window.ButtontoMp3}) {
+        prompts.boxes.clear();
+        click(button);
+        EXPECT_EQ(prompts.boxes, std::vector<std::string>{"error: Choose the file"});
+        EXPECT_TRUE(logLines().isEmpty()) << "the waiting line is gone";
+    }
+}
+
+TEST_F(MainWindowCommands, AFileGoneSinceListingIsAskedAbout)
+{
+    folder.write("a.mp3", standardStream(1'000));
+    folder.write("b.mp3", standardStream(1'000));
+    window.FormPaint();
+    click(window.SelectAll);
+    std::filesystem::remove(folder / "a.mp3");
+    prompts.answers = {true};
+    click(window.Convert);
+    EXPECT_EQ(prompts.beeps, 1);
+    EXPECT_EQ(prompts.boxes,
+              (std::vector<std::string>{"question: File a.mp3 not found", "information: Conversion completed"}));
+    EXPECT_TRUE(folder.exists("b.wav"));
+}
+
+TEST_F(MainWindowCommands, AChangeOnDiskKeepsTheSelection)
+{
+    folder.write("a.mp3", bytesOf("x"));
+    window.FormPaint();
+    select({"a.mp3"});
+    folder.write("b.mp3", bytesOf("x"));
+    // The watcher's notice arrives through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.FileListBox->count() == 2; }, 5000));
+    EXPECT_EQ(window.FileListBox->selectedItems().size(), 1);
+    EXPECT_EQ(window.FileListBox->selectedItems().front()->text(), "a.mp3");
+}
