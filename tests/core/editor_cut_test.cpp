@@ -1,0 +1,203 @@
+#include "batch/messages.h"
+#include "editor/cut.h"
+#include "editor/cutposition.h"
+#include "editor/filepair.h"
+#include "editor_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace kelbrin;
+using namespace kelbrin::test;
+
+namespace {
+
+constexpr const char* Untouched = "   :  ,   ";
+
+struct ParseCase {
+    const char* text;
+    std::optional<std::int64_t> bytes;
+};
+
+class CutPositions : public testing::TestWithParam<ParseCase> {};
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+// Loads `names` from `folder` and cuts File 1.
+EditOutcome cut(const TempFolder& folder, const std::string& first, const std::string& baseName,
+                std::string_view position, const std::string& second = {})
+{
+    FilePair pair;
+    const PairLoad load = pair.load(folder.path(), first, second);
+    EXPECT_TRUE(load.loaded) << load.error;
+    CopyBuffer buffer = makeCopyBuffer();
+    return runCut(pair, baseName, position, buffer);
+}
+
+}  // namespace
+
+TEST_P(CutPositions, ReadAsTyped)
+{
+    const std::optional<CutPosition> position = parseCutPosition(GetParam().text);
+    ASSERT_EQ(position.has_value(), GetParam().bytes.has_value());
+    if (position) {
+        EXPECT_EQ(cutByteCount(*position), *GetParam().bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutPositions, testing::Values(
+    ParseCase{" 0:40,000", 640'000},
+    ParseCase{" 0: 0,0  ", 0},
+    // Milliseconds are the number typed: 5 is 5 ms, not 500.
+    ParseCase{" 0: 0,5  ", 80},
+    ParseCase{" 0:99,000", 99 * 16'000},
+    ParseCase{"99:59,999", ((99 * 60 + 59) * 1000 + 999) * 16},
+    ParseCase{"12:34,567", ((12 * 60 + 34) * 1000 + 567) * 16},
+    // Any single character separates.
+    ParseCase{"1.2.3", ((1 * 60 + 2) * 1000 + 3) * 16},
+    ParseCase{Untouched, std::nullopt},
+    ParseCase{"", std::nullopt},
+    ParseCase{" 1 :05,000", std::nullopt},
+    ParseCase{" 1:  ,000", std::nullopt},
+    ParseCase{" 1:05,   ", std::nullopt},
+    ParseCase{" 1:05", std::nullopt},
+    ParseCase{"-1:05,000", std::nullopt},
+    ParseCase{"1234567890:0,0", std::nullopt}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
+
+namespace {
+
+struct CutCase {
+    const char* what;
+    bool wrapped;
+    bool tagged;
+    const char* position;
+    std::size_t firstCount;  // stream bytes in the first part
+};
+
+class Cutting : public testing::TestWithParam<CutCase> {};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.what; }
+
+}  // namespace
+
+TEST_P(Cutting, SplitsTheStreamAtTheByteCount)
+{
+    const CutCase& c = GetParam();
+    TempFolder folder;
+    const Bytes stream = concat({standardStream(1'600'000), c.tagged ? tagRecord() : Bytes{}});
+    folder.write("song.mp3", c.wrapped ? wrapped(stream, c.tagged) : stream);
+
+    const EditOutcome outcome = cut(folder, "song.mp3", "x", c.position);
+    ASSERT_TRUE(outcome.succeeded()) << outcome.error;
+
+    const Bytes firstData = slice(stream, 0, c.firstCount);
+    const Bytes rest = slice(stream, c.firstCount);
+    const bool firstEndsInTag = c.tagged && c.firstCount == stream.size();
+    const bool secondEndsInTag = c.tagged && rest.size() >= 128;
+    EXPECT_EQ(folder.read("x1.wav"), wrapped(firstData, firstEndsInTag));
+    EXPECT_EQ(folder.read("x2.wav"), wrapped(concat({frameStart(), rest}), secondEndsInTag));
+    // Nothing else appears, temporary files included.
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"song.mp3", "x1.wav", "x2.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cutting, testing::Values(
+    CutCase{"mid_file", false, false, " 0:40,000", 640'000},
+    CutCase{"mid_file_wrapped_and_tagged", true, true, " 0:40,000", 640'000},
+    CutCase{"at_zero", false, false, " 0: 0,0  ", 0},
+    CutCase{"five_milliseconds", false, false, " 0: 0,5  ", 80},
+    CutCase{"beyond_the_end_keeps_the_tag_in_the_first", true, true, "99:59,999", 1'600'128}),
+    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.what); });
+
+TEST(Cut, ReplacesAnOrdinaryFileOfTheOutputName)
+{
+    TempFolder folder;
+    folder.write("song.mp3", standardStream(32'000));
+    folder.write("x1.wav", bytesOf("old"));
+    ASSERT_TRUE(cut(folder, "song.mp3", "x", " 0:01,000").succeeded());
+    EXPECT_EQ(folder.read("x1.wav"), wrapped(slice(standardStream(32'000), 0, 16'000)));
+}
+
+TEST(Cut, NamesOutputsAfterTheBaseNameInTheListedFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    folder.write("a.mp3", standardStream(32'000));
+    folder.write("b.mp3", standardStream(16'000));
+    ASSERT_TRUE(cut(folder, "a.mp3", "sub/a + b", " 0:01,000", "b.mp3").succeeded());
+    EXPECT_TRUE(folder.exists("sub/a + b1.wav"));
+    EXPECT_TRUE(folder.exists("sub/a + b2.wav"));
+}
+
+// --- refusals: nothing is written -------------------------------------------
+
+namespace {
+
+struct CutRefusal {
+    const char* what;
+    std::function<void(const TempFolder&)> prepare;
+    const char* baseName;
+    const char* position;
+    std::string error;
+};
+
+class CutRefusals : public testing::TestWithParam<CutRefusal> {};
+
+void PrintTo(const CutRefusal& c, std::ostream* out) { *out << c.what; }
+
+}  // namespace
+
+TEST_P(CutRefusals, WriteNothing)
+{
+    const CutRefusal& r = GetParam();
+    TempFolder folder;
+    folder.write("x1.wav", wrapped(standardStream(32'000)));
+    folder.write("b.mp3", standardStream(16'000));
+    r.prepare(folder);
+    const std::vector<std::string> before = folder.names();
+    const Bytes loaded = folder.read("x1.wav");
+
+    const EditOutcome outcome = cut(folder, "x1.wav", r.baseName, r.position, "b.mp3");
+
+    EXPECT_EQ(outcome.error, r.error);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read("x1.wav"), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutRefusals, testing::Values(
+    CutRefusal{"incomplete_position", [](const TempFolder&) {}, "y", Untouched,
+            std::string(messages::InsertCutPosition)},
+    CutRefusal{"output_is_file_1", [](const TempFolder&) {}, "x", " 0:01,000",
+            "Would overwrite a loaded file: x1.wav"},
+    CutRefusal{"output_links_to_file_2",
+            [](const TempFolder& f) { std::filesystem::create_symlink("b.mp3", f / "y2.wav"); }, "y", " 0:01,000",
+            "Would overwrite a loaded file: y2.wav"},
+    CutRefusal{"output_is_a_hard_link_to_file_1",
+            [](const TempFolder& f) { std::filesystem::create_hard_link(f / "x1.wav", f / "y1.wav"); }, "y",
+            " 0:01,000", "Would overwrite a loaded file: y1.wav"},
+    CutRefusal{"read_only_output",
+            [](const TempFolder& f) {
+                f.write("y2.wav", bytesOf("keep"));
+                std::filesystem::permissions(f / "y2.wav", std::filesystem::perms::owner_read);
+            },
+            "y", " 0:01,000", "Cannot write: y2.wav"},
+    CutRefusal{"missing_folder", [](const TempFolder&) {}, "nowhere/y", " 0:01,000", "Cannot write: nowhere/y1.wav"},
+    // The second part cannot take its name: the first must not stay behind.
+    CutRefusal{"second_name_taken_by_a_folder",
+            [](const TempFolder& f) { std::filesystem::create_directory(f / "y2.wav"); }, "y", " 0:01,000",
+            "Cannot write: y2.wav"}),
+    [](const testing::TestParamInfo<CutRefusal>& info) { return std::string(info.param.what); });
+
+TEST(Cut, RefusesAPartTooLargeForTheHeader)
+{
+    TempFolder folder;
+    // Sparse: only the frame start is written.
+    folder.write("big.mp3", frameStart());
+    std::filesystem::resize_file(folder / "big.mp3", std::int64_t{5} << 30);
+
+    EXPECT_EQ(cut(folder, "big.mp3", "x", " 0: 0,0  ").error, "x2.wav is too large");
+    EXPECT_EQ(cut(folder, "big.mp3", "x", "5000: 0,0").error, "x1.wav is too large");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.mp3"});
+}

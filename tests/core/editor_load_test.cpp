@@ -1,0 +1,267 @@
+#include "batch/messages.h"
+#include "editor/filepair.h"
+#include "editor/lengthtext.h"
+#include "editor/pairfile.h"
+#include "editor_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace kelbrin;
+using namespace kelbrin::test;
+
+namespace {
+
+constexpr const char* FormatNote = "\n\n (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)";
+
+Bytes le32(std::uint32_t value)
+{
+    Bytes bytes(4);
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[i] = std::byte{static_cast<unsigned char>(value >> (8 * i))};
+    return bytes;
+}
+
+Bytes chunk(std::string_view id, const Bytes& payload)
+{
+    Bytes bytes = concat({bytesOf(id), le32(static_cast<std::uint32_t>(payload.size())), payload});
+    if (payload.size() % 2 != 0)
+        bytes.push_back(std::byte{0});
+    return bytes;
+}
+
+Bytes formatChunk(std::uint16_t formatTag)
+{
+    Bytes payload = slice(Bytes(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end()), 20, 32);
+    payload[0] = std::byte{static_cast<unsigned char>(formatTag)};
+    payload[1] = std::byte{static_cast<unsigned char>(formatTag >> 8)};
+    return chunk("fmt ", payload);
+}
+
+// A RIFF/WAVE file of the given chunks, with an honest RIFF size.
+Bytes riff(std::initializer_list<Bytes> chunks)
+{
+    Bytes body = concat({bytesOf("WAVE")});
+    for (const Bytes& part : chunks)
+        body = concat({body, part});
+    return concat({bytesOf("RIFF"), le32(static_cast<std::uint32_t>(body.size())), body});
+}
+
+Bytes filled(std::size_t size, unsigned char value) { return Bytes(size, std::byte{value}); }
+
+enum class Expect { Loaded, EmptyReport, NotStandardReport };
+
+struct LoadCase {
+    const char* what;
+    Bytes content;
+    Expect expect;
+    std::int64_t dataOffset;
+    const char* length;
+};
+
+std::vector<LoadCase> loadCases()
+{
+    const Bytes stream = standardStream(1'600'000);
+    Bytes padded = standardStream(1'600'000);
+    padded[2] = std::byte{0x92};
+    Bytes sizeFieldsHoldSync = wrapped(standardStream(1000));
+    std::memcpy(sizeFieldsHoldSync.data() + 4, "\xFF\xFB\x90\x44", 4);
+
+    // A "TAG" in a chunk before a stream shorter than a tag: not a tag behind the stream.
+    Bytes junk = filled(80, 0x20);
+    std::memcpy(junk.data(), "TAG", 3);
+    const Bytes tagBeforeStream = riff({formatChunk(0x55), chunk("JUNK", junk), chunk("data", standardStream(40))});
+
+    return {
+        {"plain", stream, Expect::Loaded, 0, " 1:40,000"},
+        {"plain with tag", concat({stream, tagRecord()}), Expect::Loaded, 0, " 1:40,000"},
+        {"wrapped with tag", wrapped(concat({stream, tagRecord()}), true), Expect::Loaded, 72, " 1:40,000"},
+        {"size fields hold the sync", sizeFieldsHoldSync, Expect::Loaded, 72, " 0:00,062"},
+        {"odd chunk before data", riff({formatChunk(0x55), chunk("LIST", filled(5, 1)), chunk("data", standardStream(16'000))}),
+         Expect::Loaded, 12 + 40 + 14 + 8, " 0:01,000"},
+        {"sync near the end of the search", riff({formatChunk(0x55), chunk("data", concat({filled(97, 0), standardStream(160)}))}),
+         Expect::Loaded, 12 + 40 + 8 + 97, " 0:00,010"},
+        {"tag text before a short stream", tagBeforeStream, Expect::Loaded, 12 + 40 + 88 + 8, " 0:00,002"},
+        {"exactly 100 bytes", standardStream(100), Expect::Loaded, 0, " 0:00,006"},
+        {"padded first frame", padded, Expect::NotStandardReport, 0, ""},
+        {"RIFF without data chunk", riff({formatChunk(0x55), chunk("JUNK", standardStream(200))}),
+         Expect::NotStandardReport, 0, ""},
+        {"RIFF of another format", riff({formatChunk(0x01), chunk("data", standardStream(200))}),
+         Expect::NotStandardReport, 0, ""},
+        {"sync beyond the search", riff({formatChunk(0x55), chunk("data", concat({filled(100, 0), standardStream(160)}))}),
+         Expect::NotStandardReport, 0, ""},
+        {"ID3v2 in front", concat({bytesOf("ID3"), standardStream(200)}), Expect::NotStandardReport, 0, ""},
+        {"99 bytes", standardStream(99), Expect::EmptyReport, 0, ""},
+        {"50 bytes", standardStream(50), Expect::EmptyReport, 0, ""},
+        {"empty", Bytes{}, Expect::EmptyReport, 0, ""},
+    };
+}
+
+class Loading : public testing::TestWithParam<LoadCase> {};
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.what; }
+
+}  // namespace
+
+TEST_P(Loading, AdmitsOnlyStandardStreams)
+{
+    const LoadCase& c = GetParam();
+    TempFolder folder;
+    folder.write("song.wav", c.content);
+
+    PairFileLoad load = loadPairFile(folder.path(), "song.wav");
+
+    switch (c.expect) {
+    case Expect::Loaded:
+        ASSERT_TRUE(load.file) << load.error;
+        EXPECT_EQ(load.error, "");
+        EXPECT_EQ(load.file->dataOffset, c.dataOffset);
+        EXPECT_EQ(lengthText(load.file->milliseconds), c.length);
+        break;
+    case Expect::EmptyReport:
+        EXPECT_FALSE(load.file);
+        EXPECT_EQ(load.error, std::string("\"song.wav\" is empty or not in standard mp3 format !") + FormatNote);
+        break;
+    case Expect::NotStandardReport:
+        EXPECT_FALSE(load.file);
+        EXPECT_EQ(load.error, std::string("\"song.wav\" is not in standard mp3 format !") + FormatNote);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Loading, testing::ValuesIn(loadCases()),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                             std::string name = info.param.what;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
+
+TEST(Loading, MissingFileIsRefusedByItsQuotedName)
+{
+    TempFolder folder;
+    const PairFileLoad load = loadPairFile(folder.path(), "gone.mp3");
+    EXPECT_FALSE(load.file);
+    EXPECT_EQ(load.error, "\"gone.mp3\" cannot be opened");
+}
+
+TEST(Loading, ReadOnlyFileIsLoadedAndLeftUnchanged)
+{
+    TempFolder folder;
+    const Bytes content = standardStream(16'000);
+    folder.write("ro.mp3", content);
+    std::filesystem::permissions(folder / "ro.mp3", std::filesystem::perms::owner_read);
+
+    FilePair pair;
+    const PairLoad load = pair.load(folder.path(), "ro.mp3", "");
+    ASSERT_TRUE(load.loaded) << load.error;
+    EXPECT_EQ(pair.lengthText(0), " 0:01,000");
+    pair.close();
+    EXPECT_EQ(folder.read("ro.mp3"), content);
+}
+
+namespace {
+
+struct LengthCase {
+    std::int64_t milliseconds;
+    const char* text;
+};
+
+class LengthTexts : public testing::TestWithParam<LengthCase> {};
+
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.milliseconds << " ms"; }
+
+}  // namespace
+
+TEST_P(LengthTexts, MinutesSecondsMilliseconds)
+{
+    EXPECT_EQ(lengthText(GetParam().milliseconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LengthTexts, testing::Values(
+    LengthCase{0, " 0:00,000"},
+    LengthCase{5, " 0:00,005"},
+    LengthCase{6'250, " 0:06,250"},
+    LengthCase{59'999, " 0:59,999"},
+    LengthCase{100'000, " 1:40,000"},
+    LengthCase{600'000, "10:00,000"},
+    LengthCase{6'000'000, "100:00,000"},
+    // The longest file under 2 GB.
+    LengthCase{(std::int64_t{1} << 31) / 16 - 1, "2236:57,727"},
+    // Past 2 GB the count goes on rather than wrapping.
+    LengthCase{(std::int64_t{5} << 30) / 16, "5592:24,320"}),
+    [](const testing::TestParamInfo<LengthCase>& info) { return std::to_string(info.param.milliseconds) + "ms"; });
+
+// --- the pair ---------------------------------------------------------------
+
+TEST(FilePair, TwoFilesShowNamesLengthsAndJoinedBaseName)
+{
+    TempFolder folder;
+    folder.write("a.mp3", standardStream(100'000));
+    folder.write("b.wav", wrapped(standardStream(1'600'000)));
+
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "b.wav").loaded);
+    EXPECT_TRUE(pair.holdsTwo());
+    EXPECT_EQ(pair.nameText(0), "a.mp3");
+    EXPECT_EQ(pair.nameText(1), "b.wav");
+    EXPECT_EQ(pair.lengthText(0), " 0:06,250");
+    EXPECT_EQ(pair.lengthText(1), " 1:40,000");
+    EXPECT_EQ(pair.outputBaseName(), "a + b");
+
+    pair.invert();
+    EXPECT_TRUE(pair.isInverted());
+    EXPECT_EQ(pair.nameText(0), "b.wav");
+    EXPECT_EQ(pair.lengthText(0), " 1:40,000");
+    EXPECT_EQ(pair.file(0)->dataOffset, 72);
+    EXPECT_EQ(pair.outputBaseName(), "b + a");
+
+    pair.invert();
+    EXPECT_FALSE(pair.isInverted());
+    EXPECT_EQ(pair.nameText(0), "a.mp3");
+    EXPECT_EQ(pair.file(0)->dataOffset, 0);
+    EXPECT_EQ(pair.outputBaseName(), "a + b");
+}
+
+TEST(FilePair, OneFileProposesTheFixedName)
+{
+    TempFolder folder;
+    folder.write("a.mp3", standardStream(1000));
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "").loaded);
+    EXPECT_FALSE(pair.holdsTwo());
+    EXPECT_EQ(pair.nameText(1), "");
+    EXPECT_EQ(pair.lengthText(1), "");
+    EXPECT_EQ(pair.outputBaseName(), "NewFileName");
+}
+
+TEST(FilePair, FirstRefusalClosesThePairAndStops)
+{
+    TempFolder folder;
+    folder.write("good.mp3", standardStream(1000));
+    folder.write("short.mp3", standardStream(50));
+
+    FilePair pair;
+    PairLoad load = pair.load(folder.path(), "good.mp3", "short.mp3");
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.error, messages::emptyOrNotStandardMp3("short.mp3"));
+    EXPECT_FALSE(pair.isLoaded());
+    EXPECT_EQ(pair.file(0), nullptr);
+
+    // When File 1 fails, File 2 is not looked at.
+    load = pair.load(folder.path(), "missing.mp3", "short.mp3");
+    EXPECT_EQ(load.error, "\"missing.mp3\" cannot be opened");
+
+    // A new load replaces an earlier pair.
+    ASSERT_TRUE(pair.load(folder.path(), "good.mp3", "").loaded);
+    EXPECT_EQ(pair.nameText(0), "good.mp3");
+}
+
+TEST(FilePair, NoFirstNameLoadsNothingAndSaysNothing)
+{
+    TempFolder folder;
+    FilePair pair;
+    const PairLoad load = pair.load(folder.path(), "", "");
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.error, "");
+}
