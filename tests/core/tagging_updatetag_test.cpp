@@ -117,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TagTitle, testing::Values(
     TitleCase{"01 \u65e5\u672c.mp3", "??"},
     TitleCase{"01 \U0001F600!.mp3", "?!"},
     // A name that is not UTF-8 still gives one character per stray byte.
-    TitleCase{"01 \xff" "ab.mp3", "?ab"}));
+    TitleCase{"01 \xff" "ab.mp3", "?ab"},
+    TitleCase{"01 ab\xc3.mp3", "ab?"},
+    TitleCase{"01 \xc0\xaf" "x.mp3", "??x"},
+    TitleCase{"01 \xed\xa0\x80" "x.mp3", "???x"},
+    TitleCase{"01 \xf4\x90\x80\x80" "x.mp3", "????x"}));
 
 // --- the text fields ----------------------------------------------------------
 
