@@ -11,8 +11,8 @@
 // character of its own.
 namespace kelbrin {
 
-// The character that begins at `position`, which then moves past it; no
-// value for a byte that starts no well-formed sequence.
+// The character that begins at `position` (inside `text`), which then moves
+// past it; no value for a byte that starts no well-formed sequence.
 std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& position);
 
 std::size_t characterCount(std::string_view text);
