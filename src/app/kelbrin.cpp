@@ -6,6 +6,10 @@
 #include "controls/editdrop.h"
 #include "editor/editor.h"
 #include "files/folderlisting.h"
+#include "tagging/createm3u.h"
+#include "tagging/folderdefaults.h"
+#include "tagging/removesuffix.h"
+#include "tagging/updatetag.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,6 +113,12 @@ std::filesystem::path startFolder()
     return error ? std::filesystem::path(QDir::homePath().toStdString()) : folder;
 }
 
+// Tags hold one byte per character: composed accents count as one.
+std::string tagText(const TEditDrop* field)
+{
+    return field->text().normalized(QString::NormalizationForm_C).toStdString();
+}
+
 }  // namespace
 
 TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
@@ -133,6 +143,8 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
     connectHandlers();
 
     openFolder(startFolder());
+    // Artist and Album start from the names of the start folder and the one above it.
+    DirectoryListBoxDblClick(currentFolder_);
 }
 
 TKelbrin::~TKelbrin()
@@ -356,7 +368,7 @@ void TKelbrin::SelectAllClick()
         FileListBox->item(i)->setSelected(true);
 }
 
-void TKelbrin::runCommand(bool (*command)(kelbrin::BatchContext&))
+void TKelbrin::runCommand(const std::function<bool(kelbrin::BatchContext&)>& command)
 {
     kelbrin::BatchContext context{*fileListView_, *statusLogView_, prompts_};
     {
@@ -373,14 +385,42 @@ void TKelbrin::ButtontoMp3Click() { runCommand(&kelbrin::runToMp3); }
 
 void TKelbrin::ButtonEditClick() {}
 
-void TKelbrin::SetTagClick() {}
+void TKelbrin::SetTagClick()
+{
+    const kelbrin::TagInputs inputs{.artist = tagText(Artist),
+                                    .album = tagText(Album),
+                                    .year = tagText(Year),
+                                    .comment = tagText(Comment),
+                                    .previous = Previous->isChecked(),
+                                    .noName = NoName->isChecked()};
+    runCommand([&](kelbrin::BatchContext& context) { return kelbrin::runSetTag(context, inputs); });
+}
 
-void TKelbrin::PreviousClick() {}
+void TKelbrin::PreviousClick()
+{
+    // Keeping the old tag keeps its title too, unless the user asks otherwise.
+    if (Previous->isChecked()) {
+        NoName->setEnabled(true);
+        NoName->setChecked(true);
+    } else {
+        NoName->setChecked(false);
+        NoName->setEnabled(false);
+    }
+}
 
-void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path&) {}
+void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path& folder)
+{
+    const kelbrin::FolderDefaults defaults = kelbrin::folderDefaults(folder);
+    Album->setText(QString::fromStdString(defaults.album));
+    Artist->setText(QString::fromStdString(defaults.artist));
+}
 
-void TKelbrin::Createm3uClick() {}
+void TKelbrin::Createm3uClick()
+{
+    const std::string artist = Artist->text().toStdString();
+    runCommand([&](kelbrin::BatchContext& context) { return kelbrin::runCreateM3u(context, artist); });
+}
 
-void TKelbrin::RemoveExclClick() {}
+void TKelbrin::RemoveExclClick() { runCommand(&kelbrin::runRemoveExcl); }
 
-void TKelbrin::RemoveExclExclsClick() {}
+void TKelbrin::RemoveExclExclsClick() { runCommand(&kelbrin::runRemoveExclExcls); }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -93,7 +94,7 @@ private:
     void reReadFileListKeepingSelection();
     void folderChangedOnDisk();
     void folderItemActivated(QListWidgetItem* item);
-    void runCommand(bool (*command)(kelbrin::BatchContext&));
+    void runCommand(const std::function<bool(kelbrin::BatchContext&)>& command);
 
     // Marks a command as running for as long as it lasts, also when it throws.
     struct CommandScope {

@@ -28,8 +28,11 @@ public:
 
     State validate(QString& input, int&) const override
     {
-        const int limit = std::max(field_->typingLimit_, field_->allowedLength_);
-        return field_->typingLimit_ <= 0 || input.size() <= limit ? Acceptable : Invalid;
+        const auto length = static_cast<int>(input.size());
+        const bool withinLimit = field_->typingLimit_ <= 0
+                              || length <= std::max(field_->typingLimit_, field_->droppedLength_);
+        // Shortening is always allowed, so that no text is ever stuck in the field.
+        return withinLimit || length < field_->currentLength_ ? Acceptable : Invalid;
     }
 
 private:
@@ -40,10 +43,12 @@ TEditDrop::TEditDrop(QWidget* owner) : QLineEdit(owner)
 {
     setAcceptDrops(true);
     setValidator(new TypingLimitValidator(this));
-    // Every accepted change, typed or set, moves the bar: a long text can be
-    // edited down but never typed longer.
-    connect(this, &QLineEdit::textChanged, this,
-            [this](const QString& text) { allowedLength_ = static_cast<int>(text.size()); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        currentLength_ = static_cast<int>(text.size());
+        // Once the text is back within the limit, the room a drop made is gone.
+        if (currentLength_ <= typingLimit_)
+            droppedLength_ = 0;
+    });
 }
 
 void TEditDrop::setTypingLimit(int characters)
@@ -56,6 +61,7 @@ bool TEditDrop::DropFile(const QMimeData* mimeData)
     const QString path = firstLocalPath(mimeData);
     if (path.isEmpty())
         return false;
+    droppedLength_ = static_cast<int>(path.size());
     setText(path);
     return true;
 }

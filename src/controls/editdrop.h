@@ -34,7 +34,7 @@ protected:
 private:
     friend class TypingLimitValidator;
     int typingLimit_ = 0;
-    // The length of the text as it stands, which typing may reach even when
-    // it is beyond the typing limit.
-    int allowedLength_ = 0;
+    // A dropped path may be edited within its own length.
+    int droppedLength_ = 0;
+    int currentLength_ = 0;
 };

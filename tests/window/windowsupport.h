@@ -6,8 +6,12 @@
 #include <QStringList>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace kelbrin::test {
 

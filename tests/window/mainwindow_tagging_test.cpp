@@ -1,0 +1,169 @@
+#include "app/kelbrin.h"
+#include "controls/editdrop.h"
+#include "testsupport.h"
+#include "windowsupport.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kelbrin::test;
+
+namespace {
+
+class MainWindowTagging : public testing::Test {
+protected:
+    MainWindowTagging()
+    {
+        std::filesystem::create_directories(album);
+        window.openFolder(album);
+    }
+
+    void selectAll() { QTest::mouseClick(window.SelectAll, Qt::LeftButton); }
+    void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    QString log() const { return window.Errors->toPlainText(); }
+    void write(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream(album / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes read(const std::string& name) const
+    {
+        std::ifstream in(album / name, std::ios::binary);
+        return bytesOf(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+
+    TempFolder folder;
+    std::filesystem::path album = folder / "Band/Live";
+    RecordingPrompts prompts;
+    TKelbrin window{prompts};
+};
+
+void dropOn(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTagging, SetTagWritesTheFieldsAndKeepsTheSelection)
+{
+    write("01 Intro.mp3", standardStream(1'000));
+    window.FormPaint();
+    window.Artist->setText("Band");
+    window.Album->setText("Live");
+    window.Year->setText("2001");
+    window.Comment->setText(QString::fromUtf8("caf\u0065\u0301"));  // a decomposed accent
+    selectAll();
+    click(window.SetTag);
+
+    EXPECT_EQ(log(), "TAGs inserted.");
+    EXPECT_EQ(window.FileListBox->selectedItems().size(), 1) << "Set Tag does not re-read the list";
+    const Bytes file = read("01 Intro.mp3");
+    ASSERT_EQ(file.size(), 1'128u);
+    const std::string tag(reinterpret_cast<const char*>(file.data()) + 1'000, 128);
+    EXPECT_EQ(tag.substr(0, 3), "TAG");
+    EXPECT_EQ(tag.substr(3, 30), std::string("Intro") + std::string(25, ' '));
+    EXPECT_EQ(tag.substr(33, 30), std::string("Band") + std::string(26, ' '));
+    EXPECT_EQ(tag.substr(63, 30), std::string("Live") + std::string(26, ' '));
+    EXPECT_EQ(tag.substr(93, 4), "2001");
+    EXPECT_EQ(tag.substr(97, 30), std::string("caf\xE9") + std::string(26, ' '));
+}
+
+TEST_F(MainWindowTagging, PreviousBringsNoNameAlong)
+{
+    EXPECT_FALSE(window.NoName->isEnabled());
+    click(window.Previous);
+    EXPECT_TRUE(window.NoName->isEnabled());
+    EXPECT_TRUE(window.NoName->isChecked());
+    click(window.NoName);
+    EXPECT_FALSE(window.NoName->isChecked());
+    click(window.Previous);
+    EXPECT_FALSE(window.NoName->isChecked());
+    EXPECT_FALSE(window.NoName->isEnabled());
+}
+
+TEST_F(MainWindowTagging, FolderNamesFillArtistAndAlbum)
+{
+    // openFolder does not touch them; a double click does, before the folder opens.
+    window.Artist->setText("typed");
+    std::filesystem::create_directory(album / "Encore");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.FormPaint();
+    QListWidget* folders = window.DirectoryListBox;
+    QListWidgetItem* encore = folders->item(folders->count() - 1);
+    ASSERT_EQ(encore->text(), "Encore");
+    const QPoint at = folders->visualItemRect(encore).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window.Album->text(), "Encore");
+    EXPECT_EQ(window.Artist->text(), "Live");
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(album / "Encore"));
+}
+
+TEST_F(MainWindowTagging, CreateM3uWritesBothPlaylists)
+{
+    write("a.mp3", bytesOf("x"));
+    write("b.wav", bytesOf("x"));
+    window.FormPaint();
+    window.Artist->setText("Band");
+    selectAll();
+    click(window.Createm3u);
+    EXPECT_EQ(log(), "m3u written.");
+    EXPECT_EQ(read("Live.m3u"), bytesOf("a.mp3\r\nb.wav\r\n"));
+    std::ifstream parent(folder / "Band/Band - Live.m3u", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(parent), {}), "Live/a.mp3\r\nLive/b.wav\r\n");
+    EXPECT_TRUE(window.FileListBox->selectedItems().isEmpty());
+}
+
+TEST_F(MainWindowTagging, RemoveMarksRenamesAndRelists)
+{
+    write("one!.mp3", bytesOf("1"));
+    write("two!!s.mp3", bytesOf("2"));
+    window.FormPaint();
+    selectAll();
+    click(window.RemoveExcl);
+    EXPECT_EQ(log(), "! removed.");
+    selectAll();
+    click(window.RemoveExclExcls);
+    EXPECT_EQ(log(), "!!s removed.");
+    QStringList names;
+    for (int i = 0; i < window.FileListBox->count(); ++i)
+        names << window.FileListBox->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"one.mp3", "two.mp3"}));
+}
+
+TEST_F(MainWindowTagging, ADropPutsTheFirstPathInTheFieldBeyondItsTypingLimit)
+{
+    const QString first = QString::fromStdString((folder / "Band/Live/first song.mp3").string());
+    window.Year->setText("1999");
+    dropOn(window.Year, {QUrl::fromLocalFile(first), QUrl::fromLocalFile("/tmp/second.mp3")});
+    EXPECT_EQ(window.Year->text(), first);
+
+    // Typing still stops at the limit, and a long text can be edited down.
+    window.Year->setFocus();
+    window.Year->end(false);
+    QTest::keyClick(window.Year, Qt::Key_Backspace);
+    EXPECT_EQ(window.Year->text(), first.chopped(1));
+    QTest::keyClicks(window.Year, "xy");
+    EXPECT_EQ(window.Year->text(), first.chopped(1) + "x");
+    window.Year->clear();
+    QTest::keyClicks(window.Year, "200123");
+    EXPECT_EQ(window.Year->text(), "2001");
+}
