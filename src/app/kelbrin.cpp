@@ -3,6 +3,8 @@
 #include "app/folderdelegate.h"
 #include "app/views.h"
 #include "batch/conversion.h"
+#include "batch/messages.h"
+#include "batch/selectedfiles.h"
 #include "controls/editdrop.h"
 #include "editor/editor.h"
 #include "files/folderlisting.h"
@@ -383,7 +385,25 @@ void TKelbrin::ConvertClick() { runCommand(&kelbrin::runConvert); }
 
 void TKelbrin::ButtontoMp3Click() { runCommand(&kelbrin::runToMp3); }
 
-void TKelbrin::ButtonEditClick() {}
+void TKelbrin::ButtonEditClick()
+{
+    statusLogView_->clear();
+    const auto selected = FileListBox->selectedItems().size();
+    if (selected != 1 && selected != 2) {
+        prompts_.error(std::string(kelbrin::messages::ChooseOneOrTwoFiles));
+        return;
+    }
+    {
+        CommandScope scope(*this);
+        kelbrin::SelectedFiles selection(*fileListView_, prompts_);
+        const std::string first = selection.Next();
+        const std::string second = selection.Next();
+        if (FormEditor && FormEditor->LoadFiles(currentFolder_, first, second, *statusLogView_))
+            FormEditor->exec();
+    }
+    // Files written by Cut or Join show up.
+    FormPaint();
+}
 
 void TKelbrin::SetTagClick()
 {

@@ -10,6 +10,7 @@ inline constexpr std::string_view ConvertingWait = "Converting files. Wait!";
 inline constexpr std::string_view ConversionCompleted = "Conversion completed";
 inline constexpr std::string_view ChooseTheFile = "Choose the file";
 inline constexpr std::string_view ProblemsWhileWriting = "Problems while writing";
+inline constexpr std::string_view ChooseOneOrTwoFiles = "Choose one or two files !";
 
 inline std::string notFound(std::string_view name) { return "File " + std::string(name) + " not found"; }
 inline std::string notMp3(std::string_view name) { return "Not \".mp3\": " + std::string(name); }

@@ -167,3 +167,18 @@ TEST_F(MainWindowTagging, ADropPutsTheFirstPathInTheFieldBeyondItsTypingLimit)
     QTest::keyClicks(window.Year, "200123");
     EXPECT_EQ(window.Year->text(), "2001");
 }
+
+TEST(MainWindowStart, ArtistAndAlbumComeFromTheStartFolder)
+{
+    TempFolder folder;
+    const std::filesystem::path album = folder / "Band/Vol. 2";
+    std::filesystem::create_directories(album);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(album);
+    RecordingPrompts prompts;
+    TKelbrin window(prompts);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(window.Album->text(), "Vol. 2");
+    EXPECT_EQ(window.Artist->text(), "Band");
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(album));
+}
