@@ -117,11 +117,11 @@ void showName(QLabel* label, const std::string& name, int room)
 
 // The length keeps its place unless a wider font needs more room; it then
 // grows to the left, staying inside its panel.
-void showLength(QLabel* label, const std::string& length, const QRect& place, int panelInnerRight)
+void showLength(QLabel* label, const std::string& length, const QRect& home, int panelInnerRight)
 {
     label->setText(QString::fromStdString(length));
-    const int width = std::max(place.width(), label->fontMetrics().horizontalAdvance(label->text()));
-    label->setGeometry(std::min(place.x(), panelInnerRight - width), place.y(), width, place.height());
+    const int width = std::max(home.width(), label->fontMetrics().horizontalAdvance(label->text()));
+    label->setGeometry(std::min(home.x(), panelInnerRight - width), home.y(), width, home.height());
 }
 
 }  // namespace

@@ -21,29 +21,34 @@ constexpr std::int64_t SyncReadError = -2;
 
 PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
-// Where the standard stream of this file begins: 0 for a plain file, the
-// first sync within the data chunk's opening bytes for a RIFF file.
-// nullopt when there is no such stream; `readError` tells why.
-std::optional<std::int64_t> locateStream(File& file, std::int64_t length, bool& readError)
+// Where the standard stream of a file begins: 0 for a plain file, the first
+// sync within the data chunk's opening bytes for a RIFF file.
+struct StreamStart {
+    enum class Kind { Found, Missing, ReadError };
+    Kind kind = Kind::Missing;
+    std::int64_t offset = 0;
+};
+
+StreamStart locateStream(File& file, std::int64_t length)
 {
-    readError = false;
+    using Kind = StreamStart::Kind;
     const DataStart start = locateDataStart(file, length);
     switch (start.kind) {
     case DataStart::Kind::Plain:
-        return 0;
+        return {Kind::Found, 0};
     case DataStart::Kind::ReadError:
-        readError = true;
-        return std::nullopt;
+        return {Kind::ReadError, 0};
     case DataStart::Kind::NotMpeg:
-        return std::nullopt;
+        return {Kind::Missing, 0};
     case DataStart::Kind::Wrapped:
         break;
     }
     const std::int64_t sync = findStandardSync(file, start.offset);
-    readError = sync == SyncReadError;
-    if (sync == SyncNotFound || sync == SyncReadError)
-        return std::nullopt;
-    return sync;
+    if (sync == SyncReadError)
+        return {Kind::ReadError, 0};
+    if (sync == SyncNotFound)
+        return {Kind::Missing, 0};
+    return {Kind::Found, sync};
 }
 
 enum class FrameCheck { Standard, NotStandard, ReadError };
@@ -101,13 +106,16 @@ PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string
     if (length < MinimumFileSize)
         return refused(messages::emptyOrNotStandardMp3(name));
 
-    bool readError = false;
-    const std::optional<std::int64_t> offset = locateStream(loaded.file, length, readError);
-    if (readError)
+    const StreamStart start = locateStream(loaded.file, length);
+    switch (start.kind) {
+    case StreamStart::Kind::ReadError:
         return refused(messages::cannotBeOpened(name));
-    if (!offset)
+    case StreamStart::Kind::Missing:
         return refused(messages::notStandardMp3(name));
-    switch (checkFrameStart(loaded.file, *offset)) {
+    case StreamStart::Kind::Found:
+        break;
+    }
+    switch (checkFrameStart(loaded.file, start.offset)) {
     case FrameCheck::ReadError:
         return refused(messages::cannotBeOpened(name));
     case FrameCheck::NotStandard:
@@ -115,7 +123,7 @@ PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string
     case FrameCheck::Standard:
         break;
     }
-    loaded.dataOffset = *offset;
+    loaded.dataOffset = start.offset;
 
     const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
     if (!extent.readable)
