@@ -6,6 +6,7 @@
 #include "batch/messages.h"
 #include "batch/selectedfiles.h"
 #include "controls/editdrop.h"
+#include "controls/windowfont.h"
 #include "editor/editor.h"
 #include "files/folderlisting.h"
 #include "tagging/createm3u.h"
@@ -33,7 +34,6 @@ TKelbrin* Kelbrin = nullptr;
 namespace {
 
 constexpr QSize ClientSize(612, 469);
-constexpr int FontPixelSize = 11;
 constexpr int FileItemHeight = 13;
 constexpr int FolderItemHeight = 16;
 
@@ -53,16 +53,6 @@ constexpr FilterEntry Filters[] = {
     {"wave audio file (*.wav)", "*.wav"},
     {"All files (*.*)", "*.*"},
 };
-
-QFont windowFont()
-{
-    QFont font = QApplication::font();
-    // The narrow sans-serif faces that the layout was drawn for come first.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      font.family()});
-    font.setPixelSize(FontPixelSize);
-    return font;
-}
 
 template <typename Control>
 Control* place(Control* control, const char* name, const QRect& geometry)

@@ -1,5 +1,7 @@
 #include "editor/editor.h"
 
+#include "controls/windowfont.h"
+
 #include "batch/interfaces.h"
 #include "container/waveheader.h"
 #include "editor/cut.h"
@@ -22,7 +24,6 @@ TFormEditor* FormEditor = nullptr;
 namespace {
 
 constexpr QSize ClientSize(450, 108);
-constexpr int FontPixelSize = 11;
 const QColor Maroon(0x80, 0x00, 0x00);
 
 constexpr QRect DatiPlace(1, 1, 448, 46);
@@ -50,14 +51,6 @@ constexpr int NameGap = 4;
 const QString CutMask = QStringLiteral(" 09:09,900;_");
 constexpr QChar CutMaskBlank = u'_';
 constexpr QChar Blank = u' ';
-
-QFont dialogFont()
-{
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
-    font.setPixelSize(FontPixelSize);
-    return font;
-}
 
 template <typename Control>
 Control* place(Control* control, const char* name, const QRect& geometry)
@@ -133,7 +126,7 @@ TFormEditor::TFormEditor(kelbrin::Prompts& prompts, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormEditor"));
     setWindowTitle(QStringLiteral("Editor"));
-    setFont(dialogFont());
+    setFont(windowFont());
     setFixedSize(ClientSize);
     createControls();
     arrangeTabOrder();
