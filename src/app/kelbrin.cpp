@@ -6,6 +6,7 @@
 #include "batch/messages.h"
 #include "batch/selectedfiles.h"
 #include "controls/editdrop.h"
+#include "controls/createcontrols.h"
 #include "controls/windowfont.h"
 #include "editor/editor.h"
 #include "files/folderlisting.h"
@@ -53,31 +54,6 @@ constexpr FilterEntry Filters[] = {
     {"wave audio file (*.wav)", "*.wav"},
     {"All files (*.*)", "*.*"},
 };
-
-template <typename Control>
-Control* place(Control* control, const char* name, const QRect& geometry)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
-
-QPushButton* createButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                          const QRect& geometry)
-{
-    auto* button = place(new QPushButton(caption, parent), name, geometry);
-    button->setToolTip(hint);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox* createCheckBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                          const QRect& geometry)
-{
-    auto* box = place(new QCheckBox(caption, parent), name, geometry);
-    box->setToolTip(hint);
-    return box;
-}
 
 // Labels take the room their caption needs, and at least their place's width.
 QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "controls/createcontrols.h"
 #include "controls/windowfont.h"
 
 #include "batch/interfaces.h"
@@ -52,30 +53,12 @@ const QString CutMask = QStringLiteral(" 09:09,900;_");
 constexpr QChar CutMaskBlank = u'_';
 constexpr QChar Blank = u' ';
 
-template <typename Control>
-Control* place(Control* control, const char* name, const QRect& geometry)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
-
 QFrame* createPanel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shape shape)
 {
     auto* panel = place(new QFrame(parent), name, geometry);
     panel->setFrameShape(shape);
     panel->setFrameShadow(shape == QFrame::Box ? QFrame::Raised : QFrame::Sunken);
     return panel;
-}
-
-QPushButton* createButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                          const QRect& geometry)
-{
-    auto* button = place(new QPushButton(caption, parent), name, geometry);
-    button->setToolTip(hint);
-    // Enter in a field must not press a button.
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A label as wide as its caption.

@@ -244,28 +244,6 @@ const EditorControl EditorControls[] = {
     {"ButtonJoin", {67, 4, 38, 25}, "Join", "Concatenate \"File 1\" and \"File 2\""},
 };
 
-QString captionOf(const QWidget* widget)
-{
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    return {};
-}
-
-// The width a caption needs inside its control with the font and style in use.
-int widthNeeded(const QWidget* widget)
-{
-    const QStyle* style = widget->style();
-    const int text = widget->fontMetrics().horizontalAdvance(captionOf(widget));
-    if (qobject_cast<const QPushButton*>(widget))
-        return text + 2 * (style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) + 1);
-    if (qobject_cast<const QCheckBox*>(widget))
-        return text + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
-             + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
-    return text;
-}
-
 }  // namespace
 
 TEST_F(EditorDialog, ControlsHaveTheirPlacesCaptionsAndHints)

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using kelbrin::test::RecordingPrompts;
+using namespace kelbrin::test;
 
 namespace {
 
@@ -50,29 +50,6 @@ const ControlSpec Controls[] = {
     {"ButtonEdit", {7, 379, 52, 25}, "Edit", "Cut&Join on the selected files"},
     {"ButtontoMp3", {207, 379, 52, 25}, "to Mp3", "Remove wave headers to obtain pure .mp3 files"},
 };
-
-QString captionOf(const QWidget* widget)
-{
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    return {};
-}
-
-// The width a caption needs inside its control with the font and style in use.
-int widthNeeded(const QWidget* widget)
-{
-    const QStyle* style = widget->style();
-    const int text = widget->fontMetrics().horizontalAdvance(captionOf(widget));
-    // A pixel of air on each side inside the button's frame.
-    if (qobject_cast<const QPushButton*>(widget))
-        return text + 2 * (style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget) + 1);
-    if (qobject_cast<const QCheckBox*>(widget))
-        return text + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget)
-             + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
-    return text;
-}
 
 class MainWindowLayout : public testing::Test {
 protected:

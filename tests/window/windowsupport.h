@@ -1,11 +1,13 @@
 #pragma once
 
 #include "batch/interfaces.h"
+#include "testsupport.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+class QWidget;
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,26 +17,13 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace kelbrin::test {
 
-// Stands in for the message boxes: records every text and answers the
-// questions from a queue (OK once it runs out).
-class RecordingPrompts : public Prompts {
-public:
-    void error(const std::string& text) override { boxes.push_back("error: " + text); }
-    void information(const std::string& text) override { boxes.push_back("information: " + text); }
-    bool askToGoOn(const std::string& text) override
-    {
-        boxes.push_back("question: " + text);
-        if (answers.empty())
-            return true;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void beep() override { ++beeps; }
+// The message boxes are recorded, and questions answered, as in the core tests.
+using RecordingPrompts = FakePrompts;
 
-    std::vector<std::string> boxes;
-    std::deque<bool> answers;
-    int beeps = 0;
-};
+// The text a control shows as its caption.
+QString captionOf(const QWidget* widget);
+
+// The width a caption needs inside its control with the font and style in use.
+int widthNeeded(const QWidget* widget);
 
 }  // namespace kelbrin::test
