@@ -4,9 +4,9 @@
 #include "container/waveheader.h"
 #include "editor/cutposition.h"
 #include "editor/filepair.h"
+#include "files/outputpair.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace kelbrin {
 
@@ -84,13 +84,14 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return failed(messages::cannotWrite(first.name));
     if (!UpdateWaveHeader(secondFile.file()))
         return failed(messages::cannotWrite(second.name));
-    if (!firstFile.commit())
+    // Half a cut is no cut: both parts take their places, or neither does.
+    switch (commitBoth(firstFile, secondFile)) {
+    case PairCommit::FirstFailed:
         return failed(messages::cannotWrite(first.name));
-    if (!secondFile.commit()) {
-        // Half a cut is no cut: take the first part back.
-        std::error_code ignored;
-        std::filesystem::remove(first.path, ignored);
+    case PairCommit::SecondFailed:
         return failed(messages::cannotWrite(second.name));
+    case PairCommit::Done:
+        break;
     }
     return {};
 }

@@ -190,6 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Table, CutRefusals, testing::Values(
             "Cannot write: y2.wav"}),
     [](const testing::TestParamInfo<CutRefusal>& info) { return std::string(info.param.what); });
 
+TEST(Cut, AFailedSecondPartLeavesAnEarlierFirstPartAsItWas)
+{
+    TempFolder folder;
+    folder.write("song.mp3", standardStream(32'000));
+    folder.write("y1.wav", bytesOf("an earlier cut, kept"));
+    std::filesystem::create_directory(folder / "y2.wav");
+
+    EXPECT_EQ(cut(folder, "song.mp3", "y", " 0:01,000").error, "Cannot write: y2.wav");
+    EXPECT_EQ(folder.read("y1.wav"), bytesOf("an earlier cut, kept"));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"song.mp3", "y1.wav", "y2.wav"}));
+}
+
 TEST(Cut, RefusesAPartTooLargeForTheHeader)
 {
     TempFolder folder;
