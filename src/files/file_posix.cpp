@@ -1,4 +1,5 @@
 // The file layer on POSIX systems.
+#include "files/faults.h"
 #include "files/file.h"
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
@@ -18,8 +19,8 @@ namespace kelbrin {
 
 namespace {
 
-template <typename Call>
-auto retryOnInterrupt(Call call)
+template <typename Operation>
+auto retryOnInterrupt(Operation call)
 {
     decltype(call()) result;
     do {
@@ -46,6 +47,8 @@ File& File::operator=(File&& other) noexcept
 
 File File::open(const std::filesystem::path& path, Mode mode)
 {
+    if (faults::inject(faults::Call::Open) != faults::Effect::None)
+        return File();
     const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     const int handle = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
     if (handle < 0)
@@ -62,6 +65,16 @@ std::int64_t File::read(std::byte* data, std::size_t size)
 {
     if (!isOpen())
         return -1;
+    switch (faults::inject(faults::Call::Read)) {
+    case faults::Effect::None:
+        break;
+    case faults::Effect::Fail:
+        return -1;
+    case faults::Effect::Short:
+        // A read may always bring fewer bytes than asked, never none before the end.
+        size = size > 1 ? size / 2 : size;
+        break;
+    }
     return retryOnInterrupt([&] { return ::read(handle_, data, size); });
 }
 
@@ -83,6 +96,17 @@ bool File::write(const std::byte* data, std::size_t size)
 {
     if (!isOpen())
         return false;
+    switch (faults::inject(faults::Call::Write)) {
+    case faults::Effect::None:
+        break;
+    case faults::Effect::Fail:
+        return false;
+    case faults::Effect::Short:
+        // What a full disk does: part of the bytes land, then the write fails.
+        if (size > 1)
+            retryOnInterrupt([&] { return ::write(handle_, data, size / 2); });
+        return false;
+    }
     while (size > 0) {
         const ssize_t count = retryOnInterrupt([&] { return ::write(handle_, data, size); });
         if (count <= 0)
@@ -95,11 +119,15 @@ bool File::write(const std::byte* data, std::size_t size)
 
 bool File::seek(std::int64_t offset)
 {
+    if (faults::inject(faults::Call::Seek) != faults::Effect::None)
+        return false;
     return isOpen() && offset >= 0 && ::lseek(handle_, offset, SEEK_SET) == offset;
 }
 
 std::int64_t File::size() const
 {
+    if (faults::inject(faults::Call::Size) != faults::Effect::None)
+        return -1;
     struct stat info {};
     if (!isOpen() || ::fstat(handle_, &info) != 0)
         return -1;
@@ -108,6 +136,8 @@ std::int64_t File::size() const
 
 bool File::resize(std::int64_t length)
 {
+    if (faults::inject(faults::Call::Resize) != faults::Effect::None)
+        return false;
     return isOpen() && retryOnInterrupt([&] { return ::ftruncate(handle_, length); }) == 0;
 }
 
@@ -115,9 +145,10 @@ bool File::close()
 {
     if (!isOpen())
         return true;
+    const bool broken = faults::inject(faults::Call::Close) != faults::Effect::None;
     const int result = ::close(handle_);
     handle_ = -1;
-    return result == 0;
+    return result == 0 && !broken;
 }
 
 // --- TemporaryFile -----------------------------------------------------------
@@ -125,6 +156,8 @@ bool File::close()
 File TemporaryFile::create(const std::filesystem::path& folder, std::filesystem::path& createdPath)
 {
     // A hidden name, so that the file browser never lists a half-written output.
+    if (faults::inject(faults::Call::CreateTemporary) != faults::Effect::None)
+        return File();
     std::string pattern = (folder / ".kelbrin-XXXXXX").string();
     const int handle = ::mkstemp(pattern.data());
     if (handle < 0)
@@ -162,6 +195,8 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    if (faults::inject(faults::Call::Rename) != faults::Effect::None)
+        return false;
 #if defined(__linux__) && defined(SYS_renameat2)
     const long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
                                   RENAME_NOREPLACE);
@@ -182,7 +217,16 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    if (faults::inject(faults::Call::Rename) != faults::Effect::None)
+        return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::filesystem::path& path)
+{
+    if (faults::inject(faults::Call::Remove) != faults::Effect::None)
+        return false;
+    return ::unlink(path.c_str()) == 0;
 }
 
 std::filesystem::path pathFromUtf8(std::string_view text)

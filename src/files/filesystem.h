@@ -24,6 +24,9 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 // Renames `from` to `to`, replacing a file called `to` in one step.
 bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Deletes the file (never a folder) called `path`.
+bool removeFile(const std::filesystem::path& path);
+
 // Names as the user interface holds them (UTF-8) and as the file system does.
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);

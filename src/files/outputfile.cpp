@@ -3,7 +3,6 @@
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
 
-#include <system_error>
 
 namespace kelbrin {
 
@@ -33,8 +32,7 @@ void OutputFile::discard()
 {
     file_.close();
     if (!temporaryPath_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporaryPath_, ignored);
+        removeFile(temporaryPath_);
         temporaryPath_.clear();
     }
 }

@@ -49,21 +49,20 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second)
         return PairCommit::FirstFailed;
 
     const std::filesystem::path backup = keepAside(first.finalPath());
-    std::error_code ignored;
     if (!first.commit()) {
         if (!backup.empty())
-            std::filesystem::remove(backup, ignored);
+            removeFile(backup);
         return PairCommit::FirstFailed;
     }
     if (!second.commit()) {
         if (backup.empty())
-            std::filesystem::remove(first.finalPath(), ignored);
+            removeFile(first.finalPath());
         else
             renameReplacing(backup, first.finalPath());
         return PairCommit::SecondFailed;
     }
     if (!backup.empty())
-        std::filesystem::remove(backup, ignored);
+        removeFile(backup);
     return PairCommit::Done;
 }
 
