@@ -44,6 +44,8 @@ constexpr int AlbumLimit = 30;
 constexpr int YearLimit = 4;
 constexpr int CommentLimit = 30;
 
+constexpr int PreviousHeight = 14;
+
 struct FilterEntry {
     const char* shown;
     const char* mask;
@@ -55,12 +57,14 @@ constexpr FilterEntry Filters[] = {
     {"All files (*.*)", "*.*"},
 };
 
-// Labels take the room their caption needs, and at least their place's width.
+// A label whose caption needs more room than its place grows to the left,
+// away from the field it names.
 QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
 {
     auto* label = place(new QLabel(caption, parent), name, geometry);
     const int needed = label->fontMetrics().horizontalAdvance(caption);
-    label->resize(std::max(geometry.width(), needed), geometry.height());
+    if (needed > geometry.width())
+        label->setGeometry(geometry.right() + 1 - needed, geometry.y(), needed, geometry.height());
     return label;
 }
 
@@ -167,8 +171,9 @@ void TKelbrin::createControls()
     Panel1 = place(new QFrame(this), "Panel1", QRect(0, 408, 611, 2));
     Panel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
+    // Shorter than NoName below it, so that the two boxes do not overlap.
     Previous = createCheckBox(this, "Previous", tr("Previous"), tr("Do not overwrite the info TAGs left blank"),
-                              QRect(80, 438, 65, 17));
+                              QRect(80, 438, 65, PreviousHeight));
     RemoveExclExcls = createButton(this, "RemoveExclExcls", tr("Remove !!s"),
                                    tr("Remove the final '!!s' from the filenames"), QRect(133, 350, 65, 25));
     NoName = createCheckBox(this, "NoName", tr("NoName"), tr("Do not overwrite Title Tag with filename"),

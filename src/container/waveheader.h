@@ -46,6 +46,10 @@ inline constexpr std::size_t StandardSyncSize = 3;
 inline constexpr std::int64_t StandardBytesPerSecond = 16000;
 inline constexpr std::int64_t StandardBytesPerMillisecond = 16;
 
+// Times of day as the editor reads and shows them.
+inline constexpr std::int64_t MillisecondsPerSecond = 1000;
+inline constexpr std::int64_t SecondsPerMinute = 60;
+
 // The header of a wrapped file of `fileLength` bytes, `tagSize` of which are a
 // trailing tag outside the data chunk. The caller makes sure that the sizes fit.
 WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize);

@@ -10,8 +10,6 @@ constexpr int Numbers = 3;
 // More digits than any field holds; bounds the arithmetic far below overflow.
 constexpr int MaxDigits = 9;
 constexpr std::int64_t DecimalBase = 10;
-constexpr std::int64_t SecondsPerMinute = 60;
-constexpr std::int64_t MillisecondsPerSecond = 1000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

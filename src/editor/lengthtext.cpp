@@ -1,12 +1,12 @@
 #include "editor/lengthtext.h"
 
+#include "container/waveheader.h"
+
 #include <cstdio>
 
 namespace kelbrin {
 
 namespace {
-constexpr std::int64_t MillisecondsPerSecond = 1000;
-constexpr std::int64_t SecondsPerMinute = 60;
 constexpr std::int64_t MillisecondsPerMinute = MillisecondsPerSecond * SecondsPerMinute;
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "files/folderlisting.h"
 
+#include "files/pathpieces.h"
+
 #include <algorithm>
 
 namespace kelbrin {
@@ -7,8 +9,6 @@ namespace kelbrin {
 namespace {
 
 constexpr char MaskSeparator = ';';
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool matchesPattern(std::string_view name, std::string_view pattern)
 {

@@ -6,11 +6,20 @@ namespace kelbrin {
 
 NamePieces splitName(const std::filesystem::path& path)
 {
-    const std::string name = path.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return {name, {}};
-    return {name.substr(0, dot), name.substr(dot)};
+    return splitNameText(path.filename().string());
+}
+
+NamePieces splitNameText(std::string_view fileName)
+{
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return {std::string(fileName), {}};
+    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot))};
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension)
@@ -21,8 +30,7 @@ std::filesystem::path withExtension(const std::filesystem::path& path, std::stri
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 }  // namespace kelbrin

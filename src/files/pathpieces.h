@@ -15,11 +15,14 @@ struct NamePieces {
 };
 
 NamePieces splitName(const std::filesystem::path& path);
+// The same cut for a file name held as text.
+NamePieces splitNameText(std::string_view fileName);
 
 // The same folder and base name with another extension, given without its dot.
 std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension);
 
 // Compares ASCII letters without regard to case, every other byte exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+char lowerAscii(char c);
 
 }  // namespace kelbrin

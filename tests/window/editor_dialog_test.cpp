@@ -248,18 +248,18 @@ const EditorControl EditorControls[] = {
 
 TEST_F(EditorDialog, ControlsHaveTheirPlacesCaptionsAndHints)
 {
-    for (const EditorControl& spec : EditorControls) {
-        SCOPED_TRACE(spec.name);
-        auto* control = editor.findChild<QWidget*>(QString::fromLatin1(spec.name));
+    for (const EditorControl& row : EditorControls) {
+        SCOPED_TRACE(row.name);
+        auto* control = editor.findChild<QWidget*>(QString::fromLatin1(row.name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->pos(), spec.place.topLeft());
-        if (spec.place.width() > 0) {
-            EXPECT_EQ(control->size(), spec.place.size());
+        EXPECT_EQ(control->pos(), row.place.topLeft());
+        if (row.place.width() > 0) {
+            EXPECT_EQ(control->size(), row.place.size());
         }
-        if (spec.caption) {
-            EXPECT_EQ(captionOf(control), QString::fromLatin1(spec.caption));
+        if (row.caption) {
+            EXPECT_EQ(captionOf(control), QString::fromLatin1(row.caption));
         }
-        EXPECT_EQ(control->toolTip(), QString::fromLatin1(spec.hint));
+        EXPECT_EQ(control->toolTip(), QString::fromLatin1(row.hint));
     }
     EXPECT_EQ(editor.LabelFileName1->parentWidget(), editor.Dati);
     EXPECT_EQ(editor.MaskEditCut->parentWidget(), editor.PanelCut);
@@ -307,12 +307,12 @@ TEST_F(EditorDialog, EveryCaptionFitsItsControl)
     std::filesystem::resize_file(folder / "b.mp3", std::int64_t{2047} << 20);
     open(longName + ".mp3", "b.mp3");
 
-    for (const EditorControl& spec : EditorControls) {
-        if (!spec.caption)
+    for (const EditorControl& row : EditorControls) {
+        if (!row.caption)
             continue;
-        auto* control = editor.findChild<QWidget*>(QString::fromLatin1(spec.name));
+        auto* control = editor.findChild<QWidget*>(QString::fromLatin1(row.name));
         EXPECT_LE(widthNeeded(control), control->width())
-            << spec.name << " in " << QFontInfo(control->font()).family().toStdString();
+            << row.name << " in " << QFontInfo(control->font()).family().toStdString();
     }
     for (QLabel* label : {editor.LabelFileName1, editor.LabelFileName2, editor.LabelLength1, editor.LabelLength2}) {
         EXPECT_LE(widthNeeded(label), label->width()) << label->objectName().toStdString();

@@ -17,14 +17,14 @@ using namespace kelbrin::test;
 
 namespace {
 
-struct ControlSpec {
+struct ControlRow {
     const char* name;
     QRect geometry;
     const char* caption;
     const char* hint;
 };
 
-const ControlSpec Controls[] = {
+const ControlRow Controls[] = {
     {"FileListBox", {264, 0, 345, 329}, nullptr, ""},
     {"DirectoryListBox", {0, 20, 257, 305}, nullptr, ""},
     {"DriveComboBox", {0, 0, 257, 19}, nullptr, ""},
@@ -44,7 +44,7 @@ const ControlSpec Controls[] = {
     {"Errors", {264, 336, 345, 65}, nullptr, ""},
     {"Createm3u", {227, 440, 70, 25}, "Create .m3u", "Create m3u playlist"},
     {"Panel1", {0, 408, 611, 2}, nullptr, ""},
-    {"Previous", {80, 438, 65, 17}, "Previous", "Do not overwrite the info TAGs left blank"},
+    {"Previous", {80, 438, 65, 14}, "Previous", "Do not overwrite the info TAGs left blank"},
     {"RemoveExclExcls", {133, 350, 65, 25}, "Remove !!s", "Remove the final '!!s' from the filenames"},
     {"NoName", {80, 452, 65, 17}, "NoName", "Do not overwrite Title Tag with filename"},
     {"ButtonEdit", {7, 379, 52, 25}, "Edit", "Cut&Join on the selected files"},
@@ -61,42 +61,56 @@ protected:
 
 TEST_F(MainWindowLayout, EveryControlHasItsPlaceCaptionAndHint)
 {
-    for (const ControlSpec& spec : Controls) {
-        SCOPED_TRACE(spec.name);
-        auto* control = window.findChild<QWidget*>(QString::fromLatin1(spec.name));
+    for (const ControlRow& row : Controls) {
+        SCOPED_TRACE(row.name);
+        auto* control = window.findChild<QWidget*>(QString::fromLatin1(row.name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->pos(), spec.geometry.topLeft());
-        EXPECT_EQ(control->height(), spec.geometry.height());
-        // Labels may grow to hold their caption in a wider font; nothing else moves.
+        EXPECT_EQ(control->height(), row.geometry.height());
+        // Labels may grow to the left to hold their caption in a wider font; nothing else moves.
         if (qobject_cast<QLabel*>(control)) {
-            EXPECT_GE(control->width(), spec.geometry.width());
+            EXPECT_EQ(control->geometry().right(), std::max(row.geometry.right(), control->geometry().right()));
+            EXPECT_EQ(control->y(), row.geometry.y());
+            EXPECT_GE(control->width(), row.geometry.width());
         } else {
-            EXPECT_EQ(control->width(), spec.geometry.width());
+            EXPECT_EQ(control->geometry(), row.geometry);
         }
-        if (spec.caption) {
-            EXPECT_EQ(captionOf(control), QString::fromLatin1(spec.caption));
+        if (row.caption) {
+            EXPECT_EQ(captionOf(control), QString::fromLatin1(row.caption));
         }
-        EXPECT_EQ(control->toolTip(), QString::fromLatin1(spec.hint));
+        EXPECT_EQ(control->toolTip(), QString::fromLatin1(row.hint));
     }
 }
 
 TEST_F(MainWindowLayout, EveryCaptionFitsItsControl)
 {
-    for (const ControlSpec& spec : Controls) {
-        if (!spec.caption)
+    for (const ControlRow& row : Controls) {
+        if (!row.caption)
             continue;
-        auto* control = window.findChild<QWidget*>(QString::fromLatin1(spec.name));
+        auto* control = window.findChild<QWidget*>(QString::fromLatin1(row.name));
         EXPECT_LE(widthNeeded(control), control->width())
-            << spec.name << " in " << QFontInfo(control->font()).family().toStdString();
+            << row.name << " in " << QFontInfo(control->font()).family().toStdString();
     }
 }
 
 TEST_F(MainWindowLayout, LabelsDoNotRunIntoTheirFields)
 {
-    EXPECT_LE(window.Label1->geometry().right(), window.Artist->x());
-    EXPECT_LE(window.Label2->geometry().right(), window.Album->x());
-    EXPECT_LE(window.Label3->geometry().right(), window.Year->x());
-    EXPECT_LE(window.Label4->geometry().right(), window.Comment->x());
+    constexpr int Gap = 2;
+    EXPECT_LE(window.Label1->geometry().right() + Gap, window.Artist->x());
+    EXPECT_LE(window.Label2->geometry().right() + Gap, window.Album->x());
+    EXPECT_LE(window.Label3->geometry().right() + Gap, window.Year->x());
+    EXPECT_LE(window.Label4->geometry().right() + Gap, window.Comment->x());
+    EXPECT_LE(window.Label4->geometry().left(), window.Createm3u->geometry().right() + 1 + 2 * Gap);
+}
+
+TEST_F(MainWindowLayout, NoTwoControlsOverlap)
+{
+    const auto controls = window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget* a : controls)
+        for (const QWidget* b : controls)
+            if (a < b && !a->isWindow() && !b->isWindow()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+            }
 }
 
 TEST_F(MainWindowLayout, WindowSettings)
