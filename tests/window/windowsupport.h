@@ -20,6 +20,9 @@ namespace kelbrin::test {
 // The message boxes are recorded, and questions answered, as in the core tests.
 using RecordingPrompts = FakePrompts;
 
+// The boxes of the application object, which shows what escapes a handler.
+FakePrompts& applicationPrompts();
+
 // The text a control shows as its caption.
 QString captionOf(const QWidget* widget);
 
