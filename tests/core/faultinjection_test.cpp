@@ -14,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iostream>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -136,9 +143,9 @@ std::vector<CommandCase> commandCases()
 }
 
 // Builds the fixture below `root`; returns the selected names in list order.
-std::vector<std::string> build(const TempFolder& root, const Fixture& fixture)
+std::vector<std::string> build(const fs::path& root, const Fixture& fixture)
 {
-    const fs::path album = root.path() / AlbumFolder;
+    const fs::path album = root / AlbumFolder;
     fs::create_directories(album);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : fixture.files) {
@@ -160,7 +167,7 @@ TEST_P(EveryFault, KeepsEveryFileWholeAndTellsWhatFailed)
     std::vector<faults::Call> sequence;
     {
         TempFolder clean;
-        const std::vector<std::string> names = build(clean, command.fixture);
+        const std::vector<std::string> names = build(clean.path(), command.fixture);
         expectation.before = snapshot(clean.path());
         FaultInjection counting(-1, faults::Effect::None);
         command.run(clean.path() / AlbumFolder, names);
@@ -177,7 +184,7 @@ TEST_P(EveryFault, KeepsEveryFileWholeAndTellsWhatFailed)
             if (effect == faults::Effect::Short && !movesBytes)
                 continue;
             TempFolder folder;
-            const std::vector<std::string> names = build(folder, command.fixture);
+            const std::vector<std::string> names = build(folder.path(), command.fixture);
             std::vector<std::string> report;
             {
                 FaultInjection fault(static_cast<int>(n), effect);
@@ -200,6 +207,185 @@ TEST_P(EveryFault, KeepsEveryFileWholeAndTellsWhatFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EveryFault, testing::ValuesIn(commandCases()),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+}  // namespace
+
+// --- Real faults of the system, in a child process ----------------------------
+
+namespace {
+
+constexpr int ChildSkipped = 77;
+
+// Runs `body` in a child process and returns its exit code (or 128 + signal).
+int inChild(const std::function<int()>& body)
+{
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The tree after a fault-free run of `command` on a fresh copy of its fixture.
+Expectation expectationFor(const CommandCase& command)
+{
+    Expectation expectation;
+    expectation.reportedAs = command.reportedAs;
+    expectation.allOrNothing = command.allOrNothing;
+    TempFolder clean;
+    const std::vector<std::string> names = build(clean.path(), command.fixture);
+    expectation.before = snapshot(clean.path());
+    command.run(clean.path() / AlbumFolder, names);
+    expectation.expected = snapshot(clean.path());
+    return expectation;
+}
+
+// Runs the command in `root` (already built) and checks the promise; the
+// exit code says whether it held. Prints what went wrong.
+int runAndCheck(const CommandCase& command, const Expectation& expectation, const fs::path& root,
+                const std::vector<std::string>& names, bool mustFail)
+{
+    const std::vector<std::string> report = command.run(root / AlbumFolder, names);
+    const FolderSnapshot after = snapshot(root);
+    int code = 0;
+    for (const std::string& problem : invariantViolations(expectation, after, report)) {
+        std::cerr << command.name << ": " << problem << '\n';
+        code = 1;
+    }
+    if (mustFail && after == expectation.expected) {
+        std::cerr << command.name << ": the fault never struck\n";
+        code = 1;
+    }
+    return code;
+}
+
+// Bytes that every output of the fixtures outgrows, and that no input file
+// reaches: writing past it fails after part of the data has landed.
+constexpr rlim_t SmallFileLimit = 60'000;
+
+class FileSizeLimit : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(FileSizeLimit, AShortWriteLeavesNoHalfFile)
+{
+    const CommandCase& command = GetParam();
+    const Expectation expectation = expectationFor(command);
+    TempFolder folder;
+    const std::vector<std::string> names = build(folder.path(), command.fixture);
+    const int code = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{SmallFileLimit, SmallFileLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return ChildSkipped;
+        return runAndCheck(command, expectation, folder.path(), names, true);
+    });
+    if (code == ChildSkipped)
+        GTEST_SKIP() << "no file size limit here";
+    EXPECT_EQ(code, 0);
+}
+
+// The fixtures whose outputs are larger than the limit; Set Tag appends to
+// a file that has reached it.
+std::vector<CommandCase> largeOutputCases()
+{
+    std::vector<CommandCase> cases;
+    for (CommandCase& command : commandCases()) {
+        const std::string name = command.name;
+        if (name == "SetTag")
+            command.fixture.files = {{"01 at the limit.mp3", standardStream(SmallFileLimit)}};
+        if (name == "CreateM3u" || name.starts_with("Remove"))
+            continue;
+        cases.push_back(std::move(command));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FileSizeLimit, testing::ValuesIn(largeOutputCases()),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A small file system of its own, filled up to `freeBytes`, in a user and
+// mount namespace so that no privilege is needed.
+void writeText(const char* path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+bool mountSmallDisk(const fs::path& where)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const auto uid = ::getuid();
+        const auto gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        // Map ourselves, so that files made inside have an owner.
+        writeText("/proc/self/setgroups", "deny");
+        writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    return ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") == 0;
+}
+
+// Fills the disk of `folder` but for about `freeBytes`.
+void fillUp(const fs::path& folder, std::size_t freeBytes)
+{
+    const fs::path ballast = folder / "ballast";
+    std::ofstream out(ballast, std::ios::binary);
+    const std::string page(4096, 'x');
+    std::size_t written = 0;
+    while (out.write(page.data(), static_cast<std::streamsize>(page.size())) && out.flush())
+        written += page.size();
+    out.close();
+    fs::resize_file(ballast, written > freeBytes ? written - freeBytes : 0);
+}
+
+class FullDisk : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(FullDisk, LeavesEveryFileAsItWasOrAsMeant)
+{
+    const CommandCase& command = GetParam();
+    const Expectation expectation = expectationFor(command);
+    TempFolder mountPoint;
+    const int code = inChild([&] {
+        if (!mountSmallDisk(mountPoint.path()))
+            return ChildSkipped;
+        const fs::path root = mountPoint.path() / "root";
+        fs::create_directory(root);
+        const std::vector<std::string> names = build(root, command.fixture);
+        fillUp(mountPoint.path(), command.name == std::string("SetTag") || command.name == std::string("CreateM3u")
+                                      ? 0 : 16 * 1024);
+        return runAndCheck(command, expectation, root, names, true);
+    });
+    if (code == ChildSkipped)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(code, 0);
+}
+
+std::vector<CommandCase> fullDiskCases()
+{
+    std::vector<CommandCase> cases;
+    for (CommandCase& command : commandCases()) {
+        const std::string name = command.name;
+        // A tag append on a file that fills its last page to the brim.
+        if (name == "SetTag")
+            command.fixture.files = {{"01 whole pages.mp3", standardStream(8 * 4096)}};
+        if (!name.starts_with("Remove"))
+            cases.push_back(std::move(command));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullDisk, testing::ValuesIn(fullDiskCases()),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace
