@@ -52,8 +52,10 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     const std::string newName = withoutSuffix(oldName, mark);
     if (newName == oldName)
         return {};
-    // A name that was nothing but the mark leaves no name to give the file.
-    if (newName.empty() || !renameWithoutReplacing(oldPath, oldPath.parent_path() / pathFromUtf8(newName)))
+    // A name that was nothing but the mark leaves no name to give the file;
+    // and a folder that has taken the selected file's place since the
+    // selection was made is not the user's to rename.
+    if (newName.empty() || !isExistingFile(oldPath) || !renameWithoutReplacing(oldPath, oldPath.parent_path() / pathFromUtf8(newName)))
         return {messages::cannotRename(name), false};
     return {};
 }
