@@ -1,0 +1,83 @@
+// Cut and Join on any file: what is admitted and cut in two joins back into
+// the same data, and every output's header agrees with its length.
+#include "batch/interfaces.h"
+#include "editor/cut.h"
+#include "editor/filepair.h"
+#include "editor/join.h"
+#include "fuzzfile.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+class NoLog : public kelbrin::StatusLog {
+public:
+    void clear() override {}
+    void addLine(const std::string&) override {}
+    void deleteFirstLine() override {}
+};
+
+void checkHeader(const std::vector<std::uint8_t>& file)
+{
+    fuzz::check(file.size() >= 72, "an output holds a header");
+    const std::int64_t tag = fuzz::endsInTag(file) && file.size() - 128 >= 72 ? 128 : 0;
+    const std::int64_t riffSize = static_cast<std::int64_t>(file.size()) - 8 - tag;
+    fuzz::check(fuzz::littleEndian32(file, 4) == riffSize, "an output's RIFF size agrees with its length");
+    fuzz::check(fuzz::littleEndian32(file, 68) == riffSize - 64, "an output's data size agrees with its length");
+}
+
+}  // namespace
+
+// The input is: two bytes of cut position in milliseconds, then the file.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int milliseconds = data[0] | data[1] << 8;
+    data += 2;
+    size -= 2;
+    const auto& folder = fuzz::workFolder();
+    for (const char* old : {"part1.wav", "part2.wav", "joined.wav"})
+        std::filesystem::remove(folder / old);
+    fuzz::writeFile(folder / "input.mp3", data, size);
+
+    kelbrin::FilePair pair;
+    if (!pair.load(folder, "input.mp3", {}).loaded)
+        return 0;
+    const std::int64_t offset = pair.file(0)->dataOffset;
+    const std::vector<std::uint8_t> stream(data + offset, data + size);
+    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
+    char position[32];
+    std::snprintf(position, sizeof position, "%2d:%02d,%03d", milliseconds / 60000, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
+    const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", position, buffer);
+    fuzz::check(cut.succeeded(), "a loaded file can be cut");
+    pair.close();
+
+    const std::vector<std::uint8_t> first = fuzz::readFile(folder / "part1.wav");
+    const std::vector<std::uint8_t> second = fuzz::readFile(folder / "part2.wav");
+    checkHeader(first);
+    checkHeader(second);
+    const std::size_t firstCount = std::min<std::size_t>(static_cast<std::size_t>(milliseconds) * 16, stream.size());
+    fuzz::check(first.size() == 72 + firstCount, "the first part holds the stream up to the cut");
+    fuzz::check(std::equal(first.begin() + 72, first.end(), stream.begin()), "the first part's bytes");
+    fuzz::check(second.size() == 72 + 6 + stream.size() - firstCount, "the second part holds the rest");
+    fuzz::check(std::equal(second.begin() + 78, second.end(), stream.begin() + static_cast<std::ptrdiff_t>(firstCount)),
+                "the second part's bytes");
+
+    // Join gives the stream back whenever both parts load and the first
+    // does not end in bytes that count as a tag.
+    const kelbrin::PairLoad load = pair.load(folder, "part1.wav", "part2.wav");
+    if (!load.loaded)
+        return 0;
+    NoLog log;
+    fuzz::check(kelbrin::runJoin(pair, "joined", false, log, buffer).succeeded(), "a loaded pair can be joined");
+    pair.close();
+    const std::vector<std::uint8_t> joined = fuzz::readFile(folder / "joined.wav");
+    checkHeader(joined);
+    if (!fuzz::endsInTag(first))
+        fuzz::check(std::equal(joined.begin() + 72, joined.end(), stream.begin(), stream.end()),
+                    "cut then join gives the stream back");
+    return 0;
+}

@@ -1,0 +1,31 @@
+// Locating the MP3 data of any file: a RIFF walk that never leaves the file
+// and a stream search that stays within its window.
+#include "container/mp3data.h"
+#include "files/file.h"
+#include "fuzzfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto path = fuzz::workFolder() / "input";
+    fuzz::writeFile(path, data, size);
+    kelbrin::File file = kelbrin::File::open(path, kelbrin::File::Mode::Read);
+    fuzz::check(file.isOpen(), "the input opens");
+    const auto length = static_cast<std::int64_t>(size);
+    const kelbrin::DataStart start = kelbrin::locateDataStart(file, length);
+    using Kind = kelbrin::DataStart::Kind;
+    fuzz::check(start.kind != Kind::ReadError, "a readable file reads");
+    if (start.kind == Kind::Plain)
+        fuzz::check(start.offset == 0, "plain data start at 0");
+    if (start.kind != Kind::Wrapped)
+        return 0;
+    fuzz::check(start.offset >= 20 && start.offset <= length, "the data chunk lies inside the file");
+    fuzz::check(size >= 4 && std::string_view(reinterpret_cast<const char*>(data), 4) == "RIFF", "wrapped means RIFF");
+    const std::int64_t sync = kelbrin::findStandardSync(file, start.offset);
+    fuzz::check(sync != -2, "the search reads");
+    if (sync >= 0) {
+        fuzz::check(sync >= start.offset && sync < start.offset + kelbrin::StreamSearchWindow, "sync in the window");
+        fuzz::check(sync + 3 <= length && data[sync] == 0xFF && data[sync + 1] == 0xFB && data[sync + 2] == 0x90,
+                    "the sync is there");
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Loading a file of the editor's pair: what is admitted begins with the
+// standard frame start at its data offset, and its length fits the file.
+#include "editor/pairfile.h"
+#include "fuzzfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::writeFile(fuzz::workFolder() / "input.wav", data, size);
+    kelbrin::PairFileLoad load = kelbrin::loadPairFile(fuzz::workFolder(), "input.wav");
+    fuzz::check(load.file.has_value() != !load.error.empty(), "loaded or refused with a text");
+    if (!load.file)
+        return 0;
+    const kelbrin::PairFile& file = *load.file;
+    static const std::uint8_t frameStart[] = {0xFF, 0xFB, 0x90, 0x44, 0x00, 0x00};
+    fuzz::check(size >= 100, "short files are refused");
+    fuzz::check(file.dataOffset >= 0 && static_cast<std::size_t>(file.dataOffset) + 6 <= size, "offset inside");
+    fuzz::check(std::equal(frameStart, frameStart + 6, data + file.dataOffset), "standard frame start at the offset");
+    fuzz::check(file.milliseconds >= 0 && file.milliseconds * 16 <= static_cast<std::int64_t>(size) - file.dataOffset,
+                "the length fits the file");
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The tag writer on any file and any field texts: a tag read back gives the
+// fields written, the bytes before it stay, and the file grows by a tag or not at all.
+#include "container/id3v1.h"
+#include "tagging/tagrecord.h"
+#include "tagging/updatetag.h"
+#include "tagging/utf8text.h"
+#include "fuzzfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The input is: flags, four field texts ended by zero bytes, then the file.
+std::string takeText(const std::uint8_t*& data, std::size_t& size)
+{
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+    const std::size_t count = end ? static_cast<std::size_t>(end - data) : size;
+    std::string text(reinterpret_cast<const char*>(data), count);
+    const std::size_t used = std::min(size, count + 1);
+    data += used;
+    size -= used;
+    return text;
+}
+
+std::string field(const std::vector<std::uint8_t>& file, kelbrin::id3v1::Field where)
+{
+    const std::size_t start = file.size() - kelbrin::id3v1::TagSize + where.offset;
+    return std::string(file.begin() + static_cast<std::ptrdiff_t>(start),
+                       file.begin() + static_cast<std::ptrdiff_t>(start + where.size));
+}
+
+std::string padded(std::string latin1, std::size_t size)
+{
+    latin1.resize(std::min(latin1.size(), size));
+    latin1.resize(size, ' ');
+    return latin1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    kelbrin::TagInputs inputs;
+    inputs.previous = (data[0] & 1) != 0;
+    inputs.noName = (data[0] & 2) != 0;
+    ++data;
+    --size;
+    inputs.artist = takeText(data, size);
+    inputs.album = takeText(data, size);
+    inputs.year = takeText(data, size);
+    inputs.comment = takeText(data, size);
+
+    const auto path = fuzz::workFolder() / "01 title.mp3";
+    fuzz::writeFile(path, data, size);
+    const std::vector<std::uint8_t> before(data, data + size);
+    const bool hadTag = fuzz::endsInTag(before);
+    const kelbrin::FileOutcome outcome = kelbrin::UpdateTag(path, inputs);
+    fuzz::check(outcome.succeeded(), "a writable file is tagged");
+
+    const std::vector<std::uint8_t> after = fuzz::readFile(path);
+    fuzz::check(after.size() == (hadTag ? size : size + 128), "replaced in place or appended");
+    fuzz::check(fuzz::endsInTag(after), "the file ends in a tag");
+    const std::size_t kept = after.size() - 128;
+    fuzz::check(std::equal(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(kept), before.begin()),
+                "the bytes before the tag stay");
+    fuzz::check(after.back() == 255, "no genre");
+    namespace tag = kelbrin::id3v1;
+    const auto expectField = [&](tag::Field where, const std::string& text, const char* what) {
+        if (inputs.previous && text.empty() && hadTag)
+            fuzz::check(field(after, where) == field(before, where), what);
+        else
+            fuzz::check(field(after, where) == padded(kelbrin::latin1FromUtf8(text), where.size), what);
+    };
+    expectField(tag::Artist, inputs.artist, "artist read back");
+    expectField(tag::Album, inputs.album, "album read back");
+    expectField(tag::Year, inputs.year, "year read back");
+    expectField(tag::Comment, inputs.comment, "comment read back");
+    if (!inputs.noName)
+        fuzz::check(field(after, tag::Title) == padded("title", tag::Title.size), "title from the file name");
+    else if (inputs.previous && hadTag)
+        fuzz::check(field(after, tag::Title) == field(before, tag::Title), "title kept");
+    else
+        fuzz::check(field(after, tag::Title) == padded("", tag::Title.size), "no title");
+    return 0;
+}
