@@ -20,6 +20,10 @@ EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::st
 
 std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
 {
+    // The system would end the name at a zero character and write another
+    // file than the one the box would name; both parts could even land on it.
+    if (output.name.find('\0') != std::string::npos)
+        return messages::cannotWrite(output.name);
     if (pair.isLoadedFile(output.path))
         return messages::wouldOverwriteLoadedFile(output.name);
     if (isReadOnly(output.path))

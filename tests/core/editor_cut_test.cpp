@@ -213,3 +213,15 @@ TEST(Cut, RefusesAPartTooLargeForTheHeader)
     EXPECT_EQ(cut(folder, "big.mp3", "x", "5000: 0,0").error, "x1.wav is too large");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"big.mp3"});
 }
+
+TEST(Cut, ANameWithAZeroCharacterIsRefusedBeforeTheSystemCutsItShort)
+{
+    TempFolder folder;
+    folder.write("song.mp3", standardStream(32'000));
+    folder.write("y", bytesOf("a file named like the name's first part"));
+    const std::string baseName("y\0z", 3);
+
+    EXPECT_EQ(cut(folder, "song.mp3", baseName, " 0:01,000").error, messages::cannotWrite(baseName + "1.wav"));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"song.mp3", "y"}));
+    EXPECT_EQ(folder.read("y"), bytesOf("a file named like the name's first part"));
+}
