@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build deps install clean sanitize fuzz
+.PHONY: run test build deps install clean bench sanitize fuzz
 
 run: build
 	$(BUILD_DIR)/src/app/kelbrin
@@ -25,6 +25,14 @@ deps:
 		$(SUDO) apt-get update -qq && \
 		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+
+# A Release build of its own; not part of `make test`. At -O2, as the
+# installed program is built, and where g++ 12 raises no false -Wrestrict.
+BENCH_DIR ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELBRIN_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelbrin-bench startup-bare startup-kelbrin
+	$(BENCH_DIR)/bench/kelbrin-bench
 
 install: build
 	cmake --install $(BUILD_DIR)

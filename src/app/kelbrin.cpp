@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -318,11 +319,22 @@ void TKelbrin::reReadFileListKeepingSelection()
     for (const QListWidgetItem* item : FileListBox->selectedItems())
         selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
     reReadFileList();
-    for (int i = 0; i < FileListBox->count(); ++i) {
-        QListWidgetItem* item = FileListBox->item(i);
-        if (selected.contains(item->data(ListWidgetFileList::NameRole).toByteArray()))
-            item->setSelected(true);
+    // Runs of kept entries become ranges, selected in one call, for the same
+    // reason as in Select All.
+    const QAbstractItemModel* model = FileListBox->model();
+    QItemSelection kept;
+    for (int i = 0, runStart = -1; i <= FileListBox->count(); ++i) {
+        const bool keep = i < FileListBox->count()
+            && selected.contains(FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray());
+        if (keep && runStart < 0)
+            runStart = i;
+        if (!keep && runStart >= 0) {
+            kept.append(QItemSelectionRange(model->index(runStart, 0), model->index(i - 1, 0)));
+            runStart = -1;
+        }
     }
+    if (!kept.isEmpty())
+        FileListBox->selectionModel()->select(kept, QItemSelectionModel::Select);
 }
 
 void TKelbrin::folderChangedOnDisk()
@@ -337,8 +349,14 @@ void TKelbrin::folderChangedOnDisk()
 
 void TKelbrin::SelectAllClick()
 {
-    for (int i = 0; i < FileListBox->count(); ++i)
-        FileListBox->item(i)->setSelected(true);
+    // One range for the whole list: selecting item by item merges every item
+    // into the selection so far, which takes minutes for a large folder.
+    const int count = FileListBox->count();
+    if (count == 0)
+        return;
+    const QAbstractItemModel* model = FileListBox->model();
+    FileListBox->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
+                                          QItemSelectionModel::Select);
 }
 
 void TKelbrin::runCommand(const std::function<bool(kelbrin::BatchContext&)>& command)

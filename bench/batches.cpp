@@ -1,0 +1,119 @@
+// Many small files through the batch frame that the window uses, against
+// one `cp` of the same files.
+#include "bench.h"
+#include "fakes.h"
+
+#include "batch/conversion.h"
+#include "batch/interfaces.h"
+#include "tagging/createm3u.h"
+#include "tagging/removesuffix.h"
+#include "tagging/updatetag.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr int FileCount = 2000;
+constexpr std::int64_t FileSize = 256 << 10;
+constexpr int Runs = 3;
+constexpr double CopyTarget = 1.5;
+constexpr double PerFileTarget = 50e-6;
+
+std::vector<std::string> numberedNames(const char* pattern)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= FileCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, i);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// Runs a batch command over `names` in `folder`; a status line or a box
+// that tells of a failure stops the benchmark.
+void runCommand(bool (*command)(kelbrin::BatchContext&), const std::filesystem::path& folder,
+                const std::vector<std::string>& names, std::size_t expectedLines)
+{
+    SelectedList list(folder, names);
+    CountingLog log;
+    QuietPrompts prompts;
+    kelbrin::BatchContext context{list, log, prompts};
+    if (!command(context) || log.lines.size() > expectedLines || !prompts.boxes.empty())
+        throw std::runtime_error("a batch command failed in " + folder.string());
+}
+
+}  // namespace
+
+std::vector<Row> batchRows(const std::filesystem::path& work)
+{
+    const auto mp3Folder = work / "album";
+    const auto wavFolder = work / "wrapped";
+    const auto exclFolder = work / "marked";
+    const auto copyFolder = work / "copies";
+    for (const auto& folder : {mp3Folder, wavFolder, exclFolder, copyFolder})
+        std::filesystem::create_directories(folder);
+    const auto mp3Names = numberedNames("track %04d.mp3");
+    const auto wavNames = numberedNames("track %04d.wav");
+    const auto exclNames = numberedNames("track %04d!.mp3");
+    for (std::size_t i = 0; i < mp3Names.size(); ++i) {
+        writeStandardStream(mp3Folder / mp3Names[i], FileSize);
+        std::filesystem::create_hard_link(mp3Folder / mp3Names[i], exclFolder / exclNames[i]);
+    }
+    runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0);
+    for (const auto& name : wavNames)
+        std::filesystem::rename(mp3Folder / name, wavFolder / name);
+
+    std::vector<std::string> cpMp3{"cp", "--"};
+    for (const auto& name : mp3Names)
+        cpMp3.push_back((mp3Folder / name).string());
+    cpMp3.push_back(copyFolder.string());
+    const auto cp = [&] { runProgram(cpMp3); };
+
+    std::vector<Row> rows;
+    const auto copyRow = [&](const std::string& name, const Medians& medians) {
+        rows.push_back({name, medians.work, "cp", medians.baseline, "<= 1.5x",
+                        medians.work / medians.baseline <= CopyTarget, {}});
+    };
+    const auto perFileRow = [&](const std::string& name, const Medians& medians) {
+        const double perFile = medians.work / FileCount;
+        char note[64];
+        std::snprintf(note, sizeof note, "%.1f us/file", perFile * 1e6);
+        rows.push_back({name, medians.work, "cp", medians.baseline, "<= 50 us/file", perFile <= PerFileTarget, note});
+    };
+
+    // Convert writes next to its inputs: the .wav files it made last time are replaced.
+    copyRow("Convert 2,000 x 256 KiB",
+            measurePair(Runs, [&] { runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0); }, cp));
+    copyRow("to Mp3 2,000 x 256 KiB",
+            measurePair(Runs, [&] { runCommand(&kelbrin::runToMp3, wavFolder, wavNames, 0); }, cp));
+
+    const auto setTag = [](kelbrin::BatchContext& context) {
+        return kelbrin::runSetTag(context, {.artist = "Artist", .album = "Album", .year = "2024",
+                                            .comment = "", .previous = false, .noName = false});
+    };
+    perFileRow("Set Tag 2,000 files",
+               measurePair(Runs, [&] { runCommand(setTag, mp3Folder, mp3Names, 1); }, cp));
+
+    const auto putMarksBack = [&] {
+        for (std::size_t i = 0; i < mp3Names.size(); ++i)
+            if (std::filesystem::exists(exclFolder / mp3Names[i]))
+                std::filesystem::rename(exclFolder / mp3Names[i], exclFolder / exclNames[i]);
+    };
+    perFileRow("Remove ! 2,000 files",
+               measurePair(Runs, [&] { runCommand(&kelbrin::runRemoveExcl, exclFolder, exclNames, 1); }, cp,
+                           putMarksBack));
+
+    const auto createM3u = [](kelbrin::BatchContext& context) { return kelbrin::runCreateM3u(context, "Artist"); };
+    perFileRow("Create .m3u 2,000 files",
+               measurePair(Runs, [&] { runCommand(createM3u, mp3Folder, mp3Names, 1); }, cp));
+
+    for (const auto& folder : {mp3Folder, wavFolder, exclFolder, copyFolder})
+        std::filesystem::remove_all(folder);
+    return rows;
+}
+
+}  // namespace bench

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Plain timing: every case runs beside its baseline in the same process and
+// the same minute, so that their ratio says more than either figure alone.
+namespace bench {
+
+using Seconds = double;
+
+// One line of the table.
+struct Row {
+    std::string name;
+    Seconds median = 0;
+    std::string baselineName;   // empty when the target is absolute
+    Seconds baseline = 0;
+    std::string target;
+    bool holds = false;
+    std::string note;
+    // Memory rows hold MiB where the others hold seconds.
+    bool isMemory = false;
+};
+
+Seconds timeOnce(const std::function<void()>& work);
+Seconds median(std::vector<Seconds> samples);
+
+struct Medians {
+    Seconds work = 0;
+    Seconds baseline = 0;
+};
+
+// Runs the case and its baseline alternately, once each untimed to warm the
+// page cache and the code alike, then `runs` times each. `reset` runs
+// untimed before every run of either.
+Medians measurePair(int runs, const std::function<void()>& work, const std::function<void()>& baseline,
+                    const std::function<void()>& reset = {});
+
+// Runs a program and waits for it; throws when it fails. Its standard
+// output goes to `output` when given.
+void runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output = {});
+
+// A standard stream: the standard frame start, then bytes that no file
+// system could compress or share.
+void writeStandardStream(const std::filesystem::path& path, std::int64_t size);
+
+// Sections of the table.
+std::vector<Row> bulkCopyRows(const std::filesystem::path& work);
+std::vector<Row> batchRows(const std::filesystem::path& work);
+std::vector<Row> folderRows(const std::filesystem::path& work);
+std::vector<Row> startUpRows(const std::filesystem::path& work, const std::filesystem::path& programFolder);
+std::vector<Row> memoryRows(const std::filesystem::path& work, const std::filesystem::path& self);
+
+// The child side of the memory case.
+int wrapOnce(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace bench

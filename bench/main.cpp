@@ -1,0 +1,129 @@
+// `make bench`: every command against the machine's own limit, in one table.
+#include "bench.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+std::string cpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown CPU";
+}
+
+// The device and file system of the mount that holds `path`.
+std::string fileSystemOf(const std::filesystem::path& path)
+{
+    std::ifstream mounts("/proc/mounts");
+    std::string device, point, type, rest, best = "unknown";
+    std::size_t bestLength = 0;
+    const std::string target = path.string();
+    while (mounts >> device >> point >> type && std::getline(mounts, rest)) {
+        if (target.rfind(point, 0) == 0 && point.size() >= bestLength) {
+            bestLength = point.size();
+            best = type + " on " + device;
+        }
+    }
+    return best;
+}
+
+std::string formatValue(const bench::Row& row, double value)
+{
+    char text[32];
+    if (row.isMemory)
+        std::snprintf(text, sizeof text, "%.1f MiB", value);
+    else if (value < 1)
+        std::snprintf(text, sizeof text, "%.1f ms", value * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f s", value);
+    return text;
+}
+
+void printTable(const std::vector<bench::Row>& rows)
+{
+    std::printf("| %-28s | %10s | %-8s | %10s | %6s | %-15s | %-5s | %s\n", "Case", "Median", "Baseline",
+                "Median", "Ratio", "Target", "Holds", "Note");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(12, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(17, '-').c_str(), std::string(7, '-').c_str());
+    for (const bench::Row& row : rows) {
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, "%.2f", row.median / row.baseline);
+        std::printf("| %-28s | %10s | %-8s | %10s | %6s | %-15s | %-5s | %s\n", row.name.c_str(),
+                    formatValue(row, row.median).c_str(), row.baselineName.c_str(),
+                    formatValue(row, row.baseline).c_str(), ratio, row.target.c_str(),
+                    row.target.empty() ? "" : row.holds ? "yes" : "NO", row.note.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--wrap-once")
+        return bench::wrapOnce(argv[2], argv[3]);
+
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelbrin-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path work = pattern;
+    // The window lists the folder it starts in: let that be a small one.
+    std::filesystem::current_path(work);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        // Qt wants one, private to the user, and complains on every start without it.
+        std::filesystem::create_directory(work / "runtime");
+        std::filesystem::permissions(work / "runtime", std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (work / "runtime").c_str(), 1);
+    }
+
+    std::printf("Machine: %u cores, %s; %s on %s\n", std::thread::hardware_concurrency(), cpuModel().c_str(),
+                work.parent_path().c_str(), fileSystemOf(work).c_str());
+    std::printf("Every case and its baseline run alternately, each warmed by one untimed run and each"
+                " run after a sync; the page cache is never dropped. Medians.\n\n");
+    std::fflush(stdout);
+
+    int status = 0;
+    try {
+        std::vector<bench::Row> rows, memory;
+        const auto section = [&](const char* name, std::vector<bench::Row>& into, auto&& measure) {
+            std::fprintf(stderr, "%s...", name);
+            const bench::Seconds took = bench::timeOnce([&] {
+                for (bench::Row& row : measure())
+                    into.push_back(std::move(row));
+            });
+            std::fprintf(stderr, " %.0f s\n", took);
+        };
+        // Memory first, while the machine is quiet; it is shown last.
+        section("memory", memory, [&] { return bench::memoryRows(work, self); });
+        section("bulk copy", rows, [&] { return bench::bulkCopyRows(work); });
+        section("batches", rows, [&] { return bench::batchRows(work); });
+        {
+            QApplication application(argc, argv);
+            section("large folder", rows, [&] { return bench::folderRows(work); });
+        }
+        section("start-up", rows, [&] { return bench::startUpRows(work, self.parent_path()); });
+        rows.insert(rows.end(), memory.begin(), memory.end());
+        printTable(rows);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+        status = 1;
+    }
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(work);
+    return status;
+}

@@ -1,0 +1,22 @@
+// The program's own start-up, as its main() does it, up to the window shown.
+#include "shownprobe.h"
+
+#include "app/application.h"
+#include "app/kelbrin.h"
+#include "app/prompts.h"
+#include "editor/editor.h"
+
+int main(int argc, char** argv)
+{
+    QtPrompts prompts;
+    KelbrinApplication application(argc, argv, prompts);
+    KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
+    KelbrinApplication::setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
+    TKelbrin mainWindow(prompts);
+    Kelbrin = &mainWindow;
+    TFormEditor editor(prompts, &mainWindow);
+    FormEditor = &editor;
+    ShownProbe probe(mainWindow);
+    mainWindow.show();
+    return KelbrinApplication::exec();
+}

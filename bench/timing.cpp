@@ -1,0 +1,93 @@
+#include "bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+Seconds timeOnce(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<Seconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+Seconds median(std::vector<Seconds> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+Medians measurePair(int runs, const std::function<void()>& work, const std::function<void()>& baseline,
+                    const std::function<void()>& reset)
+{
+    std::vector<Seconds> workTimes, baselineTimes;
+    for (int run = 0; run <= runs; ++run) {
+        // What the run before left, and left for the disk, must not slow this one down.
+        if (reset)
+            reset();
+        sync();
+        const Seconds baselineTime = timeOnce(baseline);
+        if (reset)
+            reset();
+        sync();
+        const Seconds workTime = timeOnce(work);
+        if (run == 0)
+            continue;  // the warming run
+        baselineTimes.push_back(baselineTime);
+        workTimes.push_back(workTime);
+    }
+    return {median(workTimes), median(baselineTimes)};
+}
+
+void runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + arguments.front());
+}
+
+void writeStandardStream(const std::filesystem::path& path, std::int64_t size)
+{
+    static const unsigned char frameStart[] = {0xFF, 0xFB, 0x90, 0x44, 0x00, 0x00};
+    std::vector<char> block(1 << 20);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::uint64_t state = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(size);
+    for (std::int64_t written = 0; written < size;) {
+        for (char& byte : block) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            byte = static_cast<char>(state >> 56);
+        }
+        if (written == 0)
+            std::copy(std::begin(frameStart), std::end(frameStart), block.begin());
+        const auto count = std::min<std::int64_t>(size - written, static_cast<std::int64_t>(block.size()));
+        out.write(block.data(), count);
+        written += count;
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace bench
