@@ -85,11 +85,24 @@ std::vector<Row> batchRows(const std::filesystem::path& work)
         rows.push_back({name, medians.work, "cp", medians.baseline, "<= 50 us/file", perFile <= PerFileTarget, note});
     };
 
-    // Convert writes next to its inputs: the .wav files it made last time are replaced.
+    // Both sides write new files: replacing last run's outputs would time the
+    // file system's flush of the old ones, differently for a rename and a truncate.
+    const auto removeAll = [](const std::filesystem::path& folder, const std::vector<std::string>& names) {
+        for (const auto& name : names)
+            std::filesystem::remove(folder / name);
+    };
+    const auto freshConvert = [&] {
+        removeAll(copyFolder, mp3Names);
+        removeAll(mp3Folder, wavNames);
+    };
+    const auto freshToMp3 = [&] {
+        removeAll(copyFolder, mp3Names);
+        removeAll(wavFolder, mp3Names);
+    };
     copyRow("Convert 2,000 x 256 KiB",
-            measurePair(Runs, [&] { runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0); }, cp));
+            measurePair(Runs, [&] { runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0); }, cp, freshConvert));
     copyRow("to Mp3 2,000 x 256 KiB",
-            measurePair(Runs, [&] { runCommand(&kelbrin::runToMp3, wavFolder, wavNames, 0); }, cp));
+            measurePair(Runs, [&] { runCommand(&kelbrin::runToMp3, wavFolder, wavNames, 0); }, cp, freshToMp3));
 
     const auto setTag = [](kelbrin::BatchContext& context) {
         return kelbrin::runSetTag(context, {.artist = "Artist", .album = "Album", .year = "2024",
