@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build deps install clean bench sanitize fuzz
+.PHONY: run test build deps install clean bench sanitize fuzz windows-core windows-tests windows-deps
 
 run: build
 	$(BUILD_DIR)/src/app/kelbrin
@@ -18,13 +18,17 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Installs only what is missing, so that a prepared machine needs no network.
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+define install-missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:" $$missing; \
 		$(SUDO) apt-get update -qq && \
 		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
 
 # A Release build of its own; not part of `make test`. At -O2, as the
 # installed program is built, and where g++ 12 raises no false -Wrestrict.
@@ -71,3 +75,22 @@ fuzz: deps
 		grep -E '^stat::(number_of_executed_units|new_units_added)' $(FUZZ_DIR)/$$target.log; \
 		if [ $$status -ne 0 ]; then tail -n 60 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
 	done
+
+# The core cross-compiled for 64-bit Windows with mingw-w64, without Qt, in a
+# build folder of its own; not part of `make test`. `windows-tests` adds the
+# core tests (GoogleTest built from its Debian sources) and runs them under wine.
+WINDOWS_DIR ?= build-windows
+WINDOWS_PACKAGES := $(shell grep -v '^\#' packages-windows.txt)
+WINDOWS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DKELBRIN_CORE_ONLY=ON
+windows-deps:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+
+windows-core: windows-deps
+	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core
+
+windows-tests: windows-deps deps
+	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=ON
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core core-tests
+	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine wine64 $(WINDOWS_DIR)/tests/core-tests.exe
