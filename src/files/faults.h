@@ -3,7 +3,7 @@
 namespace kelbrin::faults {
 
 // The calls of the file layer that can go wrong on a real machine.
-enum class Call { Open, Read, Write, Seek, Size, Resize, Close, Rename, Remove, CreateTemporary, Count };
+enum class Call { Open, Read, Write, Seek, Size, Resize, Close, Rename, Remove, CreateTemporary, Link, Count };
 
 enum class Effect {
     None,

@@ -1,5 +1,6 @@
 #include "files/outputpair.h"
 
+#include "files/faults.h"
 #include "files/filesystem.h"
 
 #include <random>
@@ -12,23 +13,46 @@ namespace {
 
 constexpr int BackupNameAttempts = 16;
 
-// A second name for the file now at `path`, so that it can be put back if
-// the pair cannot be completed. Empty when there is nothing there to keep,
-// or when the file system cannot give a file two names.
-std::filesystem::path keepAside(const std::filesystem::path& path)
+// Where the file that stood at the first name waits until the pair is in place.
+struct KeptAside {
+    bool needed = false;  // something stood there
+    bool moved = false;   // it left its name, rather than having a second one
+    std::filesystem::path path;
+};
+
+std::filesystem::path backupName(const std::filesystem::path& path, std::random_device& random, int attempt)
+{
+    return path.parent_path() / (".kelbrin-keep-" + std::to_string(random()) + std::to_string(attempt));
+}
+
+// Gives the file at `path` a second, hidden name, so that it can be put back
+// if the pair cannot be completed. Where the file system cannot give a file
+// two names, the file moves to the hidden name instead.
+KeptAside keepAside(const std::filesystem::path& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return {};
     std::random_device random;
     for (int attempt = 0; attempt < BackupNameAttempts; ++attempt) {
-        std::filesystem::path backup =
-            path.parent_path() / (".kelbrin-keep-" + std::to_string(random()) + std::to_string(attempt));
-        std::filesystem::create_hard_link(path, backup, error);
-        if (!error)
-            return backup;
+        std::filesystem::path backup = backupName(path, random, attempt);
+        if (faults::inject(faults::Call::Link) == faults::Effect::None) {
+            std::filesystem::create_hard_link(path, backup, error);
+            if (!error)
+                return {true, false, backup};
+        }
+        if (renameWithoutReplacing(path, backup))
+            return {true, true, backup};
     }
-    return {};
+    return {true, false, {}};
+}
+
+void putBack(const KeptAside& kept, const std::filesystem::path& path)
+{
+    if (kept.moved)
+        renameReplacing(kept.path, path);
+    else
+        removeFile(kept.path);
 }
 
 bool isFolder(const std::filesystem::path& path)
@@ -48,21 +72,24 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second)
     if (isFolder(first.finalPath()))
         return PairCommit::FirstFailed;
 
-    const std::filesystem::path backup = keepAside(first.finalPath());
+    const KeptAside kept = keepAside(first.finalPath());
+    // What cannot be put back must not be replaced.
+    if (kept.needed && kept.path.empty())
+        return PairCommit::FirstFailed;
     if (!first.commit()) {
-        if (!backup.empty())
-            removeFile(backup);
+        if (kept.needed)
+            putBack(kept, first.finalPath());
         return PairCommit::FirstFailed;
     }
     if (!second.commit()) {
-        if (backup.empty())
-            removeFile(first.finalPath());
+        if (kept.needed)
+            renameReplacing(kept.path, first.finalPath());
         else
-            renameReplacing(backup, first.finalPath());
+            removeFile(first.finalPath());
         return PairCommit::SecondFailed;
     }
-    if (!backup.empty())
-        removeFile(backup);
+    if (kept.needed)
+        removeFile(kept.path);
     return PairCommit::Done;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/cutposition.h"
 #include "editor/filepair.h"
 #include "editor_fixtures.h"
+#include "folderstate.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,46 @@ TEST(Cut, AFailedSecondPartLeavesAnEarlierFirstPartAsItWas)
     EXPECT_EQ(cut(folder, "song.mp3", "y", " 0:01,000").error, "Cannot write: y2.wav");
     EXPECT_EQ(folder.read("y1.wav"), bytesOf("an earlier cut, kept"));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"song.mp3", "y1.wav", "y2.wav"}));
+}
+
+TEST(Cut, AnEarlierFirstPartSurvivesAnyOneBrokenCall)
+{
+    const Bytes earlier = bytesOf("an earlier cut, kept");
+    int calls = 0;
+    {
+        TempFolder folder;
+        folder.write("song.mp3", standardStream(32'000));
+        folder.write("y1.wav", earlier);
+        FaultInjection counting(-1, faults::Effect::None);
+        ASSERT_TRUE(cut(folder, "song.mp3", "y", " 0:01,000").succeeded());
+        calls = counting.calls();
+    }
+    for (int broken = 0; broken < calls; ++broken) {
+        TempFolder folder;
+        folder.write("song.mp3", standardStream(32'000));
+        folder.write("y1.wav", earlier);
+        FilePair pair;
+        ASSERT_TRUE(pair.load(folder.path(), "song.mp3", {}).loaded);
+        CopyBuffer buffer = makeCopyBuffer();
+        EditOutcome outcome;
+        faults::Call brokenCall = faults::Call::Count;
+        {
+            FaultInjection fault(broken, faults::Effect::Fail);
+            outcome = runCut(pair, "y", " 0:01,000", buffer);
+            brokenCall = fault.brokenCall();
+        }
+        pair.close();
+        SCOPED_TRACE(std::string("broken call ") + std::to_string(broken) + ": " + callName(brokenCall));
+        if (!outcome.succeeded()) {
+            EXPECT_EQ(folder.read("y1.wav"), earlier);
+            EXPECT_FALSE(folder.exists("y2.wav"));
+        }
+        // Only a removal that fails can leave a hidden file behind.
+        if (brokenCall != faults::Call::Remove) {
+            for (const std::string& name : folder.names())
+                EXPECT_NE(name.rfind(".kelbrin-", 0), 0u) << name;
+        }
+    }
 }
 
 TEST(Cut, RefusesAPartTooLargeForTheHeader)
