@@ -83,6 +83,8 @@ WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := $(shell grep -v '^\#' packages-windows.txt)
 WINDOWS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DKELBRIN_CORE_ONLY=ON
+# Debian's wine64 package keeps its loader out of the PATH.
+WINE ?= $(shell command -v wine64 || echo /usr/lib/wine/wine64)
 windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 
@@ -93,4 +95,4 @@ windows-core: windows-deps
 windows-tests: windows-deps deps
 	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core core-tests
-	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine wine64 $(WINDOWS_DIR)/tests/core-tests.exe
+	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine $(WINE) $(WINDOWS_DIR)/tests/core-tests.exe

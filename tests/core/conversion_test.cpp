@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -258,8 +260,12 @@ TEST_F(Conversion, InputsThatCannotBeOpenedAreReported)
 
 TEST_F(Conversion, AFolderThatCannotBeWrittenIsReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows a folder's read-only attribute does not stop writes; access lists do";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write into any folder";
+#endif
     folder.write("a.mp3", standardStream(300));
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const FileOutcome outcome = wrap("a.mp3");

@@ -19,11 +19,13 @@
 #include <functional>
 #include <iostream>
 
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -213,6 +215,15 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryFault, testing::ValuesIn(commandCases())
 
 // --- Real faults of the system, in a child process ----------------------------
 
+#ifdef _WIN32
+
+TEST(RealFaults, NeedAChildProcessWithLimitsOrItsOwnSmallDisk)
+{
+    GTEST_SKIP() << "fork, file size limits and mount namespaces are POSIX only";
+}
+
+#else
+
 namespace {
 
 constexpr int ChildSkipped = 77;
@@ -389,3 +400,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, FullDisk, testing::ValuesIn(fullDiskCases()),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace
+
+#endif

@@ -21,9 +21,11 @@
 #include <functional>
 #include <iostream>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -76,6 +78,20 @@ const auto RemoveExcl = [](BatchContext& c) { runRemoveExcl(c); };
 
 // --- Without the rights of root -------------------------------------------------
 
+#ifdef _WIN32
+
+// The read-only attribute binds every user, administrators too.
+int withoutPrivileges(const fs::path&, const std::function<bool()>& body)
+{
+    return body() ? 0 : 1;
+}
+
+// What folders allow is told by access lists there, not by attributes.
+constexpr bool FolderBitsBind = false;
+
+#else
+
+constexpr bool FolderBitsBind = true;
 constexpr uid_t Nobody = 65534;
 
 // Runs `body` in a child that may not write what its owner bits forbid: root
@@ -102,6 +118,8 @@ int withoutPrivileges(const fs::path& folder, const std::function<bool()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+#endif
+
 struct ReadOnlyCase {
     const char* what;
     std::function<void(BatchContext&)> command;
@@ -117,6 +135,8 @@ class ReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
 TEST_P(ReadOnly, NothingChangesAndTheFileIsNamed)
 {
     const ReadOnlyCase& c = GetParam();
+    if (c.folderReadOnly && !FolderBitsBind)
+        GTEST_SKIP() << "a folder's read-only attribute does not stop writes here";
     TempFolder root;
     const fs::path album = root.path() / "Artist" / "Album";
     fs::create_directories(album);
@@ -153,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOnly, testing::Values(
 
 TEST(ReadOnly, CutIntoAReadOnlyFolderWritesNothing)
 {
+    if (!FolderBitsBind)
+        GTEST_SKIP() << "a folder's read-only attribute does not stop writes here";
     TempFolder root;
     root.write("a.mp3", standardStream(40'000));
     const FolderSnapshot before = snapshot(root.path());
