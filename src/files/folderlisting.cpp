@@ -1,5 +1,6 @@
 #include "files/folderlisting.h"
 
+#include "files/filesystem.h"
 #include "files/pathpieces.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
+        std::string name = utf8FromPath(it->path().filename());
         std::error_code typeError;
         if (isHidden(name) || !matchesMask(name, mask) || !it->is_regular_file(typeError))
             continue;
@@ -79,7 +80,7 @@ std::vector<std::string> listSubfolders(const std::filesystem::path& folder)
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
+        std::string name = utf8FromPath(it->path().filename());
         std::error_code typeError;
         if (!isHidden(name) && it->is_directory(typeError))
             names.push_back(std::move(name));

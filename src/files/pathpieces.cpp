@@ -1,12 +1,14 @@
 #include "files/pathpieces.h"
 
+#include "files/filesystem.h"
+
 #include <algorithm>
 
 namespace kelbrin {
 
 NamePieces splitName(const std::filesystem::path& path)
 {
-    return splitNameText(path.filename().string());
+    return splitNameText(utf8FromPath(path.filename()));
 }
 
 NamePieces splitNameText(std::string_view fileName)
@@ -25,7 +27,7 @@ char lowerAscii(char c)
 std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension)
 {
     const NamePieces pieces = splitName(path);
-    return path.parent_path() / (pieces.base + '.' + std::string(extension));
+    return path.parent_path() / pathFromUtf8(pieces.base + '.' + std::string(extension));
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "files/filesystem.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -71,26 +73,28 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path TempFolder::operator/(const std::string& name) const { return path_ / pathFromUtf8(name); }
+
 void TempFolder::write(const std::string& name, const Bytes& bytes) const
 {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes TempFolder::read(const std::string& name) const
 {
-    std::ifstream in(path_ / name, std::ios::binary);
+    std::ifstream in(*this / name, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return bytesOf(text);
 }
 
-bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
 
 std::vector<std::string> TempFolder::names() const
 {
     std::vector<std::string> result;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-        result.push_back(entry.path().filename().string());
+        result.push_back(utf8FromPath(entry.path().filename()));
     std::sort(result.begin(), result.end());
     return result;
 }

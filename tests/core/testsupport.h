@@ -26,7 +26,8 @@ public:
     TempFolder();
     ~TempFolder();
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names are UTF-8, as the file list hands them to the core.
+    std::filesystem::path operator/(const std::string& name) const;
     void write(const std::string& name, const Bytes& bytes) const;
     Bytes read(const std::string& name) const;
     bool exists(const std::string& name) const;
