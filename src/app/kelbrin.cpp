@@ -115,7 +115,8 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
     folderWatcher_ = new QFileSystemWatcher(this);
     connectHandlers();
 
-    openFolder(startFolder());
+    // The browser is filled when the window is first shown.
+    followFolder(startFolder());
     // Artist and Album start from the names of the start folder and the one above it.
     DirectoryListBoxDblClick(currentFolder_);
 }
@@ -242,15 +243,21 @@ void TKelbrin::showEvent(QShowEvent* event)
 
 void TKelbrin::openFolder(const std::filesystem::path& folder)
 {
+    if (followFolder(folder))
+        FormPaint();
+}
+
+bool TKelbrin::followFolder(const std::filesystem::path& folder)
+{
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (error || !std::filesystem::is_directory(canonical, error))
-        return;
+        return false;
     if (!folderWatcher_->directories().isEmpty())
         folderWatcher_->removePaths(folderWatcher_->directories());
     currentFolder_ = canonical;
     folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
-    FormPaint();
+    return true;
 }
 
 void TKelbrin::setMask(const QString& mask)

@@ -88,6 +88,8 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
+    // Makes `folder` the shown one without reading it; false when it is no folder.
+    bool followFolder(const std::filesystem::path& folder);
     void fillDrives();
     void reReadFolderList();
     void reReadFileList();
