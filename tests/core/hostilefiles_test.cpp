@@ -8,6 +8,7 @@
 #include "editor/join.h"
 #include "editor_fixtures.h"
 #include "files/file.h"
+#include "files/filesystem.h"
 #include "folderstate.h"
 #include "tagging/createm3u.h"
 #include "tagging/removesuffix.h"
@@ -273,14 +274,14 @@ TEST_P(Names, EveryCommandReachesTheFile)
     EXPECT_EQ(outcome.report, std::vector<std::string>{"information: Conversion completed"});
     EXPECT_EQ(root.read("Artist/Album/" + wav), wrapped(stream));
 
-    fs::remove(album / mp3);
+    fs::remove(album / pathFromUtf8(mp3));
     outcome = runCommand(ToMp3, album, {wav});
     EXPECT_EQ(outcome.report, std::vector<std::string>{"information: Conversion completed"});
     EXPECT_EQ(root.read("Artist/Album/" + mp3), stream);
 
     outcome = runCommand(SetTag, album, {mp3});
     EXPECT_EQ(outcome.report, std::vector<std::string>{std::string(messages::TagsInserted)});
-    EXPECT_EQ(fs::file_size(album / mp3), stream.size() + 128);
+    EXPECT_EQ(fs::file_size(album / pathFromUtf8(mp3)), stream.size() + 128);
 
     outcome = runCommand(CreateM3u, album, {mp3});
     EXPECT_EQ(outcome.report, std::vector<std::string>{std::string(messages::M3uWritten)});
@@ -303,7 +304,7 @@ TEST_P(Names, EveryCommandReachesTheFile)
     outcome = runCommand(RemoveExcl, album, {mp3});
     const std::string unmarked = GetParam().base.substr(0, GetParam().base.size() - 1) + ".mp3";
     EXPECT_TRUE(outcome.report.size() == 1 && outcome.report[0] == messages::ExclRemoved) << joined(outcome);
-    EXPECT_TRUE(fs::exists(album / unmarked));
+    EXPECT_TRUE(fs::exists(album / pathFromUtf8(unmarked)));
 
     for (const auto& entry : fs::recursive_directory_iterator(root.path()))
         EXPECT_FALSE(isTemporaryName(entry.path().filename().string())) << entry.path();

@@ -1,3 +1,4 @@
+#include "files/filesystem.h"
 #include "tagging/folderdefaults.h"
 #include "testsupport.h"
 
@@ -34,7 +35,7 @@ TEST_P(FolderDefaultsOf, FolderNamesGiveArtistAndAlbum)
 {
     const DefaultsCase& c = GetParam();
     TempFolder temp;
-    const std::filesystem::path folder = temp / c.parent / c.folder;
+    const std::filesystem::path folder = temp / c.parent / kelbrin::pathFromUtf8(c.folder);
     std::filesystem::create_directories(folder);
     const FolderDefaults defaults = folderDefaults(folder);
     EXPECT_EQ(defaults.artist, c.artist);
