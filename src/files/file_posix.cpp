@@ -184,13 +184,17 @@ File TemporaryFile::create(const std::filesystem::path& folder, std::filesystem:
     if (faults::inject(faults::Call::CreateTemporary) != faults::Effect::None)
         return File();
     std::string pattern = (folder / ".kelbrin-XXXXXX").string();
-    const int handle = ::mkstemp(pattern.data());
+    const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (handle < 0)
         return File();
-    ::fcntl(handle, F_SETFD, FD_CLOEXEC);
-    // mkstemp makes the file private; an output is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // mkostemp makes the file private; an output is an ordinary file. The
+    // mask can only be read by setting it, and nothing here changes it, so
+    // it is read once.
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
     ::fchmod(handle, 0666 & ~mask);
     createdPath = pattern;
     return File(handle);

@@ -3,6 +3,8 @@
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
 
+#include <system_error>
+
 
 namespace kelbrin {
 
@@ -40,6 +42,10 @@ void OutputFile::discard()
 OutputTarget checkOutputTarget(const std::filesystem::path& output,
                                const std::filesystem::path& input)
 {
+    // Most outputs are new: one look settles it.
+    std::error_code error;
+    if (!std::filesystem::exists(output, error))
+        return OutputTarget::Free;
     if (isSameFile(output, input))
         return OutputTarget::IsAnInput;
     if (isReadOnly(output))
