@@ -19,9 +19,8 @@ std::int64_t trailingTagSize(File& file, std::int64_t length)
     if (length < tagSize)
         return 0;
     std::array<std::byte, id3v1::IdentifierSize> identifier{};
-    if (!file.seek(length - tagSize)
-        || file.readFully(identifier.data(), identifier.size())
-               != static_cast<std::int64_t>(identifier.size()))
+    if (file.readAt(length - tagSize, identifier.data(), identifier.size())
+        != static_cast<std::int64_t>(identifier.size()))
         return -1;
     return startsWithTagIdentifier(identifier) ? tagSize : 0;
 }

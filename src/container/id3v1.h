@@ -19,7 +19,7 @@ inline constexpr char Identifier[] = "TAG";
 bool startsWithTagIdentifier(std::span<const std::byte> bytes);
 
 // The size of the trailing tag of an open file of `length` bytes: 128 or 0.
-// -1 when its end could not be read. Moves the file position.
+// -1 when its end could not be read. The file position is left alone.
 std::int64_t trailingTagSize(File& file, std::int64_t length);
 
 }  // namespace kelbrin

@@ -33,8 +33,7 @@ std::uint32_t littleEndian32(const std::byte* bytes)
 
 bool readAt(File& file, std::int64_t offset, std::byte* data, std::size_t size)
 {
-    return file.seek(offset)
-        && file.readFully(data, size) == static_cast<std::int64_t>(size);
+    return file.readAt(offset, data, size) == static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -83,9 +82,7 @@ std::int64_t findStandardSync(File& file, std::int64_t from)
     // Two bytes more than the window, so that a match at its last positions is seen whole.
     constexpr std::size_t ReadSize = StreamSearchWindow + StandardSyncSize - 1;
     std::array<std::byte, ReadSize> window{};
-    if (!file.seek(from))
-        return -2;
-    const std::int64_t count = file.readFully(window.data(), window.size());
+    const std::int64_t count = file.readAt(from, window.data(), window.size());
     if (count < 0)
         return -2;
     const auto end = window.begin() + count;

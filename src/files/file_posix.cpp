@@ -92,6 +92,33 @@ std::int64_t File::readFully(std::byte* data, std::size_t size)
     return static_cast<std::int64_t>(done);
 }
 
+std::int64_t File::readAt(std::int64_t offset, std::byte* data, std::size_t size)
+{
+    if (!isOpen() || offset < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t wanted = size - done;
+        switch (faults::inject(faults::Call::Read)) {
+        case faults::Effect::None:
+            break;
+        case faults::Effect::Fail:
+            return -1;
+        case faults::Effect::Short:
+            wanted = wanted > 1 ? wanted / 2 : wanted;
+            break;
+        }
+        const ssize_t count = retryOnInterrupt(
+            [&] { return ::pread(handle_, data + done, wanted, offset + static_cast<off_t>(done)); });
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
 bool File::write(const std::byte* data, std::size_t size)
 {
     if (!isOpen())

@@ -153,6 +153,13 @@ std::int64_t File::readFully(std::byte* data, std::size_t size)
     return static_cast<std::int64_t>(done);
 }
 
+std::int64_t File::readAt(std::int64_t offset, std::byte* data, std::size_t size)
+{
+    if (!seek(offset))
+        return -1;
+    return readFully(data, size);
+}
+
 bool File::write(const std::byte* data, std::size_t size)
 {
     if (!isOpen())
