@@ -9,6 +9,7 @@
 #include "controls/createcontrols.h"
 #include "controls/windowfont.h"
 #include "editor/editor.h"
+#include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "tagging/createm3u.h"
 #include "tagging/folderdefaults.h"
@@ -238,13 +239,19 @@ void TKelbrin::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    fillDrives();
     FormPaint();
 }
 
 void TKelbrin::openFolder(const std::filesystem::path& folder)
 {
-    if (followFolder(folder))
-        FormPaint();
+    if (followFolder(folder)) {
+        selectCurrentDrive();
+    } else {
+        // The folder may have gone since it was listed: say so, and list what is there now.
+        prompts_.error(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)));
+    }
+    FormPaint();
 }
 
 bool TKelbrin::followFolder(const std::filesystem::path& folder)
@@ -270,14 +277,14 @@ void TKelbrin::FormPaint()
 {
     if (commandRunning_)
         return;
-    fillDrives();
     reReadFolderList();
     reReadFileList();
 }
 
+// The mounted volumes change rarely, and asking for them touches every one:
+// they are listed when the window is shown, not on every refresh.
 void TKelbrin::fillDrives()
 {
-    const QString currentRoot = QStorageInfo(QString::fromStdString(currentFolder_.string())).rootPath();
     DriveComboBox->clear();
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -287,7 +294,13 @@ void TKelbrin::fillDrives()
     roots.sort();
     for (const QString& root : roots)
         DriveComboBox->addItem(QDir::toNativeSeparators(root), root);
-    DriveComboBox->setCurrentIndex(DriveComboBox->findData(currentRoot));
+    selectCurrentDrive();
+}
+
+void TKelbrin::selectCurrentDrive()
+{
+    const QString root = QStorageInfo(QString::fromStdString(currentFolder_.string())).rootPath();
+    DriveComboBox->setCurrentIndex(DriveComboBox->findData(root));
 }
 
 void TKelbrin::reReadFolderList()

@@ -91,6 +91,7 @@ private:
     // Makes `folder` the shown one without reading it; false when it is no folder.
     bool followFolder(const std::filesystem::path& folder);
     void fillDrives();
+    void selectCurrentDrive();
     void reReadFolderList();
     void reReadFileList();
     void reReadFileListKeepingSelection();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace kelbrin::faults {
 
 // The calls of the file layer that can go wrong on a real machine.
@@ -25,6 +27,24 @@ inline Effect inject(Call call)
     if (hook == nullptr) [[likely]]
         return Effect::None;
     return hook(call);
+}
+
+// Asks the hook about a read of `size` bytes: false when it must fail. A
+// short read brings half the bytes, since a read may always bring fewer than
+// asked, but never none before the end.
+inline bool allowRead(std::size_t& size)
+{
+    switch (inject(Call::Read)) {
+    case Effect::None:
+        break;
+    case Effect::Fail:
+        return false;
+    case Effect::Short:
+        if (size > 1)
+            size /= 2;
+        break;
+    }
+    return true;
 }
 
 }  // namespace kelbrin::faults

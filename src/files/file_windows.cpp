@@ -88,20 +88,6 @@ std::wstring temporaryName()
 
 }  // namespace
 
-File::~File() { close(); }
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 File File::open(const std::filesystem::path& path, Mode mode)
 {
     if (faults::inject(faults::Call::Open) != faults::Effect::None)
@@ -123,34 +109,12 @@ std::int64_t File::read(std::byte* data, std::size_t size)
 {
     if (!isOpen())
         return -1;
-    switch (faults::inject(faults::Call::Read)) {
-    case faults::Effect::None:
-        break;
-    case faults::Effect::Fail:
+    if (!faults::allowRead(size))
         return -1;
-    case faults::Effect::Short:
-        // A read may always bring fewer bytes than asked, never none before the end.
-        size = size > 1 ? size / 2 : size;
-        break;
-    }
     DWORD count = 0;
     if (!::ReadFile(systemHandle(handle_), data, static_cast<DWORD>(std::min(size, LargestTransfer)), &count, nullptr))
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return count;
-}
-
-std::int64_t File::readFully(std::byte* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const std::int64_t count = read(data + done, size - done);
-        if (count < 0)
-            return -1;
-        if (count == 0)
-            break;
-        done += static_cast<std::size_t>(count);
-    }
-    return static_cast<std::int64_t>(done);
 }
 
 std::int64_t File::readAt(std::int64_t offset, std::byte* data, std::size_t size)

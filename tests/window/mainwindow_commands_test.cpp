@@ -90,6 +90,21 @@ TEST_F(MainWindowCommands, EnterOpensTheCurrentFolder)
     EXPECT_EQ(listed(), QStringList{"song.mp3"});
 }
 
+TEST_F(MainWindowCommands, AFolderGoneSinceListingIsReportedAndDropped)
+{
+    std::filesystem::create_directory(folder / "Gone");
+    window.FormPaint();
+    const int count = window.DirectoryListBox->count();
+    window.DirectoryListBox->setCurrentRow(count - 1);
+    std::filesystem::remove(folder / "Gone");
+    window.DirectoryListBox->setFocus();
+    QTest::keyClick(window.DirectoryListBox, Qt::Key_Return);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.front().rfind("error: Cannot open: ", 0), 0u);
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder.path()));
+    EXPECT_EQ(window.DirectoryListBox->count(), count - 1);
+}
+
 TEST_F(MainWindowCommands, SelectAllSelectsEveryItem)
 {
     click(window.SelectAll);
