@@ -43,7 +43,6 @@ extern const std::array<std::byte, StandardFrameStartSize> StandardFrameStart;
 inline constexpr std::size_t StandardSyncSize = 3;
 
 // The constant rate of a standard stream.
-inline constexpr std::int64_t StandardBytesPerSecond = 16000;
 inline constexpr std::int64_t StandardBytesPerMillisecond = 16;
 
 // Times of day as the editor reads and shows them.
