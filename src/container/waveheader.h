@@ -45,7 +45,7 @@ inline constexpr std::size_t StandardSyncSize = 3;
 // The constant rate of a standard stream.
 inline constexpr std::int64_t StandardBytesPerMillisecond = 16;
 
-// Times of day as the editor reads and shows them.
+// Units of the times the editor reads and shows.
 inline constexpr std::int64_t MillisecondsPerSecond = 1000;
 inline constexpr std::int64_t SecondsPerMinute = 60;
 
