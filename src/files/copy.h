@@ -10,9 +10,11 @@ namespace kelbrin {
 class File;
 
 // Every copy goes through one buffer of this size, allocated once per
-// command: large enough to keep pace with the disk, small enough never to
-// matter for memory.
-inline constexpr std::size_t CopyBlockSize = 64 * 1024;
+// command. Measured on ext4 (`make bench`), 1 MiB blocks keep pace with
+// `cat`. The system's own file-to-file copy (copy_file_range) falls a fifth
+// behind here, since the 72-byte wave header shifts every output byte against
+// the page it came from, and 64 KiB blocks fall further behind.
+inline constexpr std::size_t CopyBlockSize = 1024 * 1024;
 
 using CopyBuffer = std::vector<std::byte>;
 inline CopyBuffer makeCopyBuffer() { return CopyBuffer(CopyBlockSize); }

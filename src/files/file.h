@@ -35,11 +35,6 @@ public:
     std::int64_t readAt(std::int64_t offset, std::byte* data, std::size_t size);
     // Writes all `size` bytes or fails.
     bool write(const std::byte* data, std::size_t size);
-    // Moves up to `size` bytes from `input`'s position to this file's
-    // position inside the system, without bringing them up to the program:
-    // the count moved, 0 at the end of the input, -1 when the system did not
-    // do it (the caller then reads and writes, and meets any real fault there).
-    std::int64_t copyFrom(File& input, std::size_t size);
     bool seek(std::int64_t offset);
     // The file's length, or -1 when it cannot be told.
     std::int64_t size() const;

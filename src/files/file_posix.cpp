@@ -101,31 +101,6 @@ bool File::write(const std::byte* data, std::size_t size)
     return true;
 }
 
-std::int64_t File::copyFrom(File& input, std::size_t size)
-{
-    if (!isOpen() || !input.isOpen())
-        return -1;
-    for (const faults::Call call : {faults::Call::Read, faults::Call::Write}) {
-        switch (faults::inject(call)) {
-        case faults::Effect::None:
-            break;
-        case faults::Effect::Fail:
-            return -1;
-        case faults::Effect::Short:
-            size = size > 1 ? size / 2 : size;
-            break;
-        }
-    }
-#ifdef __linux__
-    // Refused across file systems on older kernels (EXDEV), unknown to some
-    // (ENOSYS), not offered by some file systems (EINVAL, EOPNOTSUPP): any
-    // failure hands the work back to read and write.
-    return retryOnInterrupt([&] { return ::copy_file_range(input.handle_, nullptr, handle_, nullptr, size, 0); });
-#else
-    return -1;
-#endif
-}
-
 bool File::seek(std::int64_t offset)
 {
     if (faults::inject(faults::Call::Seek) != faults::Effect::None)

@@ -153,16 +153,6 @@ bool File::write(const std::byte* data, std::size_t size)
     return true;
 }
 
-std::int64_t File::copyFrom(File& input, std::size_t size)
-{
-    // Windows has no call that copies a range between two open files; the
-    // read and write loop of the caller does the work. Nothing is asked of
-    // the system here, so there is nothing to break either.
-    static_cast<void>(input);
-    static_cast<void>(size);
-    return -1;
-}
-
 bool File::seek(std::int64_t offset)
 {
     if (faults::inject(faults::Call::Seek) != faults::Effect::None)
