@@ -18,7 +18,7 @@ namespace {
 
 constexpr int FileCount = 2000;
 constexpr std::int64_t FileSize = 256 << 10;
-constexpr int Runs = 3;
+constexpr int Runs = 7;
 constexpr double CopyTarget = 1.5;
 constexpr double PerFileTarget = 50e-6;
 

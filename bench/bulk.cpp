@@ -15,7 +15,7 @@ namespace bench {
 namespace {
 
 constexpr std::int64_t StreamSize = 256LL << 20;
-constexpr int Runs = 5;
+constexpr int Runs = 11;
 constexpr double Target = 1.3;
 // Half of the stream at 16 bytes a millisecond: 134,217,728 bytes.
 constexpr const char* MiddleOfStream = "139:48,608";

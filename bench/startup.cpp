@@ -10,7 +10,7 @@ namespace bench {
 
 namespace {
 
-constexpr int Runs = 11;
+constexpr int Runs = 31;
 constexpr double Target = 1.5;
 
 double monotonicNow()

@@ -1,5 +1,6 @@
 #include "app/kelbrin.h"
 
+#include "app/fixedheightdelegate.h"
 #include "app/folderdelegate.h"
 #include "app/views.h"
 #include "batch/conversion.h"
@@ -133,7 +134,9 @@ void TKelbrin::createControls()
     FileListBox = place(new QListWidget(this), "FileListBox", QRect(264, 0, 345, 329));
     FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileListBox->setUniformItemSizes(true);
-    FileListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(FileItemHeight));
+    // A delegate rather than a style sheet: a style sheet would bring the
+    // style sheet machinery into every paint of the window.
+    FileListBox->setItemDelegate(new FixedHeightDelegate(FileItemHeight, FileListBox));
 
     DirectoryListBox = place(new QListWidget(this), "DirectoryListBox", QRect(0, 20, 257, 305));
     DirectoryListBox->setItemDelegate(new FolderDelegate(FolderItemHeight, DirectoryListBox));

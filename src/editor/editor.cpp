@@ -7,6 +7,7 @@
 #include "container/waveheader.h"
 #include "editor/cut.h"
 #include "editor/join.h"
+#include "files/copy.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,8 +218,9 @@ void TFormEditor::ButtonCutClick()
 {
     if (!pair_.isLoaded())
         return;
+    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
     const kelbrin::EditOutcome outcome = kelbrin::runCut(pair_, EditNewFileName->text().toStdString(),
-                                                         cutPositionText().toStdString(), buffer_);
+                                                         cutPositionText().toStdString(), buffer);
     finishEdit(outcome.error);
 }
 
@@ -226,8 +228,9 @@ void TFormEditor::ButtonJoinClick()
 {
     if (!pair_.isLoaded() || !statusLog_)
         return;
+    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
     const kelbrin::EditOutcome outcome = kelbrin::runJoin(pair_, EditNewFileName->text().toStdString(),
-                                                          CheckBoxAdjust->isChecked(), *statusLog_, buffer_);
+                                                          CheckBoxAdjust->isChecked(), *statusLog_, buffer);
     finishEdit(outcome.error);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/filepair.h"
-#include "files/copy.h"
 
 #include <QDialog>
 
@@ -84,7 +83,6 @@ private:
     kelbrin::Prompts& prompts_;
     kelbrin::StatusLog* statusLog_ = nullptr;
     kelbrin::FilePair pair_;
-    kelbrin::CopyBuffer buffer_ = kelbrin::makeCopyBuffer();
 };
 
 extern TFormEditor* FormEditor;
