@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelbrin::File file = kelbrin::File::open(path, kelbrin::File::Mode::Read);
     fuzz::check(file.isOpen(), "the input opens");
     const auto length = static_cast<std::int64_t>(size);
-    const kelbrin::DataStart start = kelbrin::locateDataStart(file, length);
+    kelbrin::FileHead head(file);
+    const kelbrin::DataStart start = kelbrin::locateDataStart(head, length);
     using Kind = kelbrin::DataStart::Kind;
     fuzz::check(start.kind != Kind::ReadError, "a readable file reads");
     if (start.kind == Kind::Plain)
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     fuzz::check(start.offset >= 20 && start.offset <= length, "the data chunk lies inside the file");
     fuzz::check(size >= 4 && std::string_view(reinterpret_cast<const char*>(data), 4) == "RIFF", "wrapped means RIFF");
-    const std::int64_t sync = kelbrin::findStandardSync(file, start.offset);
+    const std::int64_t sync = kelbrin::findStandardSync(head, start.offset);
     fuzz::check(sync != -2, "the search reads");
     if (sync >= 0) {
         fuzz::check(sync >= start.offset && sync < start.offset + kelbrin::StreamSearchWindow, "sync in the window");

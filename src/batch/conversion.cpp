@@ -9,6 +9,7 @@
 #include "files/pathpieces.h"
 
 #include <optional>
+#include <span>
 
 namespace kelbrin {
 
@@ -45,16 +46,17 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
 }
 
 // Copies the input from its current position to its end into a new output,
-// after `header` (when given), and finalises the header.
+// after `header` when given. A header made for `finalFor` input bytes is
+// final when that many were copied; any other is finalised from the output.
 FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
-                        const WaveHeader* header, CopyBuffer& buffer)
+                        const WaveHeader* header, std::int64_t finalFor, CopyBuffer& buffer)
 {
     OutputFile out(output);
     if (!out.isOpen())
         return writeFailed(output);
-    if (header && !out.file().write(header->data(), header->size()))
-        return writeFailed(output);
-    switch (copyToEnd(input, out.file(), buffer)) {
+    const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
+    const CopiedToEnd copied = copyToEndAfter(head, input, out.file(), buffer);
+    switch (copied.result) {
     case CopyResult::ReadFailed:
         return refused(messages::cannotOpen(inputName));
     case CopyResult::WriteFailed:
@@ -62,7 +64,7 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     case CopyResult::Done:
         break;
     }
-    if (header && !UpdateWaveHeader(out.file()))
+    if (header && copied.inputBytes != finalFor && !UpdateWaveHeader(out.file()))
         return writeFailed(output);
     if (!out.commit())
         return writeFailed(output);
@@ -119,7 +121,14 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     const std::filesystem::path output = withExtension(input, WavExtension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    return writeOutput(in, output, name, &WaveHeaderTemplate, buffer);
+    // An input at least a tag long ends the output with its own last 128
+    // bytes, so the header can be made final before the copy rather than
+    // read back from the output after it.
+    const bool headerKnown = length >= static_cast<std::int64_t>(id3v1::TagSize);
+    const WaveHeader header =
+        headerKnown ? finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize)
+                    : WaveHeaderTemplate;
+    return writeOutput(in, output, name, &header, headerKnown ? length : -1, buffer);
 }
 
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
@@ -137,12 +146,13 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     if (length < StreamSearchWindow)
         return refused(messages::tooShort(name));
 
-    const DataStart dataStart = locateDataStart(in, length);
+    FileHead head(in);
+    const DataStart dataStart = locateDataStart(head, length);
     if (dataStart.kind == DataStart::Kind::ReadError)
         return refused(messages::cannotOpen(name));
     if (dataStart.kind == DataStart::Kind::NotMpeg)
         return refused(messages::notStandard(name));
-    const std::int64_t streamStart = findStandardSync(in, dataStart.offset);
+    const std::int64_t streamStart = findStandardSync(head, dataStart.offset);
     if (streamStart == -2 || (streamStart >= 0 && !in.seek(streamStart)))
         return refused(messages::cannotOpen(name));
     if (streamStart < 0)
@@ -151,7 +161,7 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     const std::filesystem::path output = withExtension(input, Mp3Extension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    return writeOutput(in, output, name, nullptr, buffer);
+    return writeOutput(in, output, name, nullptr, -1, buffer);
 }
 
 bool runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }

@@ -31,14 +31,29 @@ std::uint32_t littleEndian32(const std::byte* bytes)
     return value;
 }
 
-bool readAt(File& file, std::int64_t offset, std::byte* data, std::size_t size)
+bool readAt(FileHead& file, std::int64_t offset, std::byte* data, std::size_t size)
 {
     return file.readAt(offset, data, size) == static_cast<std::int64_t>(size);
 }
 
 }  // namespace
 
-DataStart locateDataStart(File& file, std::int64_t length)
+FileHead::FileHead(File& file) : file_(file)
+{
+    // A failed read leaves the head empty: every request then goes to the
+    // file, which reports the failure where it matters.
+    count_ = std::max<std::int64_t>(0, file_.readAt(0, bytes_.data(), bytes_.size()));
+}
+
+std::int64_t FileHead::readAt(std::int64_t offset, std::byte* data, std::size_t size)
+{
+    if (offset < 0 || offset + static_cast<std::int64_t>(size) > count_)
+        return file_.readAt(offset, data, size);
+    std::copy_n(bytes_.begin() + offset, size, data);
+    return static_cast<std::int64_t>(size);
+}
+
+DataStart locateDataStart(FileHead& file, std::int64_t length)
 {
     using Kind = DataStart::Kind;
     std::array<std::byte, riff::FirstChunkOffset> riffHeader{};
@@ -77,7 +92,7 @@ DataStart locateDataStart(File& file, std::int64_t length)
     return {Kind::NotMpeg, 0};
 }
 
-std::int64_t findStandardSync(File& file, std::int64_t from)
+std::int64_t findStandardSync(FileHead& file, std::int64_t from)
 {
     // Two bytes more than the window, so that a match at its last positions is seen whole.
     constexpr std::size_t ReadSize = StreamSearchWindow + StandardSyncSize - 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelbrin {
@@ -24,9 +26,27 @@ struct DataStart {
     std::int64_t offset = 0;
 };
 
+// The first bytes of a file, read once: a usual wave file's chunk headers
+// and the start of its stream lie in them, so that looking for the stream
+// reads the disk once rather than once per chunk.
+class FileHead {
+public:
+    static constexpr std::size_t Size = 4096;
+
+    explicit FileHead(File& file);
+    // As File::readAt, served from the bytes read at the start when they
+    // hold the whole range.
+    std::int64_t readAt(std::int64_t offset, std::byte* data, std::size_t size);
+
+private:
+    File& file_;
+    std::array<std::byte, Size> bytes_{};
+    std::int64_t count_ = 0;   // how many of `bytes_` the file filled
+};
+
 // Walks the chunks of a RIFF file rather than trusting fixed offsets, so that
 // size fields which happen to hold stream bytes are never taken for the stream.
-DataStart locateDataStart(File& file, std::int64_t length);
+DataStart locateDataStart(FileHead& file, std::int64_t length);
 
 // Standard streams are looked for in this many bytes from the data start.
 inline constexpr std::int64_t StreamSearchWindow = 100;
@@ -34,6 +54,6 @@ inline constexpr std::int64_t StreamSearchWindow = 100;
 // The position of the first FF FB 90 at one of the `StreamSearchWindow`
 // positions from `from` on, seen whole even near the window's end; -1 when
 // there is none, -2 on a read error.
-std::int64_t findStandardSync(File& file, std::int64_t from);
+std::int64_t findStandardSync(FileHead& file, std::int64_t from);
 
 }  // namespace kelbrin

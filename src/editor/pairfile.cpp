@@ -32,7 +32,8 @@ struct StreamStart {
 StreamStart locateStream(File& file, std::int64_t length)
 {
     using Kind = StreamStart::Kind;
-    const DataStart start = locateDataStart(file, length);
+    FileHead head(file);
+    const DataStart start = locateDataStart(head, length);
     switch (start.kind) {
     case DataStart::Kind::Plain:
         return {Kind::Found, 0};
@@ -43,7 +44,7 @@ StreamStart locateStream(File& file, std::int64_t length)
     case DataStart::Kind::Wrapped:
         break;
     }
-    const std::int64_t sync = findStandardSync(file, start.offset);
+    const std::int64_t sync = findStandardSync(head, start.offset);
     if (sync == SyncReadError)
         return {Kind::ReadError, 0};
     if (sync == SyncNotFound)

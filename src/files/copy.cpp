@@ -7,26 +7,55 @@
 
 namespace kelbrin {
 
-CopyResult copyAtMost(File& input, File& output, std::int64_t count, std::span<std::byte> buffer)
+namespace {
+
+// The one copy loop: `head` fills the start of the first block.
+CopiedToEnd copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
+                      std::span<std::byte> buffer)
 {
+    if (head.size() >= buffer.size()) {
+        if (!output.write(head.data(), head.size()))
+            return {CopyResult::WriteFailed, 0};
+        head = {};
+    }
+    std::copy(head.begin(), head.end(), buffer.begin());
+    std::size_t filled = head.size();
+    CopiedToEnd copied;
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size())));
-        const std::int64_t got = input.read(buffer.data(), wanted);
+            std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size() - filled)));
+        const std::int64_t got = input.read(buffer.data() + filled, wanted);
         if (got < 0)
-            return CopyResult::ReadFailed;
+            return {CopyResult::ReadFailed, copied.inputBytes};
         if (got == 0)
             break;
-        if (!output.write(buffer.data(), static_cast<std::size_t>(got)))
-            return CopyResult::WriteFailed;
+        if (!output.write(buffer.data(), filled + static_cast<std::size_t>(got)))
+            return {CopyResult::WriteFailed, copied.inputBytes};
+        filled = 0;
+        copied.inputBytes += got;
         count -= got;
     }
-    return CopyResult::Done;
+    if (filled > 0 && !output.write(buffer.data(), filled))
+        return {CopyResult::WriteFailed, copied.inputBytes};
+    return copied;
+}
+
+}  // namespace
+
+CopyResult copyAtMost(File& input, File& output, std::int64_t count, std::span<std::byte> buffer)
+{
+    return copyAfter({}, input, output, count, buffer).result;
 }
 
 CopyResult copyToEnd(File& input, File& output, std::span<std::byte> buffer)
 {
     return copyAtMost(input, output, std::numeric_limits<std::int64_t>::max(), buffer);
+}
+
+CopiedToEnd copyToEndAfter(std::span<const std::byte> head, File& input, File& output,
+                           std::span<std::byte> buffer)
+{
+    return copyAfter(head, input, output, std::numeric_limits<std::int64_t>::max(), buffer);
 }
 
 }  // namespace kelbrin

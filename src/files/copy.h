@@ -27,4 +27,16 @@ CopyResult copyToEnd(File& input, File& output, std::span<std::byte> buffer);
 // Copies up to `count` bytes, fewer when the input ends first.
 CopyResult copyAtMost(File& input, File& output, std::int64_t count, std::span<std::byte> buffer);
 
+struct CopiedToEnd {
+    CopyResult result = CopyResult::Done;
+    std::int64_t inputBytes = 0;   // how many bytes of the input were written
+};
+
+// Writes `head`, then the input from its current position to its end. The
+// head shares the first block with the input's first bytes, so that every
+// later write starts where a block of the output starts: written alone, a
+// 72-byte header would leave every later write straddling the output's pages.
+CopiedToEnd copyToEndAfter(std::span<const std::byte> head, File& input, File& output,
+                           std::span<std::byte> buffer);
+
 }  // namespace kelbrin

@@ -1,6 +1,8 @@
 #include "batch/conversion.h"
 #include "batch/messages.h"
+#include "container/id3v1.h"
 #include "container/waveheader.h"
+#include "files/file.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,38 @@ TEST_F(Conversion, EmptyInputGivesAHeaderAlone)
     EXPECT_EQ(littleEndian32At(wrapped, 4), 64u);
     EXPECT_EQ(littleEndian32At(wrapped, 68), 0u);
     EXPECT_EQ(littleEndian32At(wrapped, 60), 0u);
+}
+
+// Convert makes the header before the copy where it can; it must be the
+// header the finished output calls for, whether the output's last 128 bytes
+// lie in the input (a tag or not) or reach back into the header itself.
+TEST_F(Conversion, TheHeaderIsTheOneTheFinishedOutputCallsFor)
+{
+    constexpr std::size_t Block = CopyBlockSize;
+    const Bytes tagTail = bytesOf("TAG");
+    const std::size_t lengths[] = {1, 55, 56, 57, 127, 128, 129, Block - 72, Block - 71, Block + 5};
+    for (const std::size_t length : lengths) {
+        for (const bool endsWithTag : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (endsWithTag ? " bytes ending in a tag" : " bytes"));
+            Bytes input = standardStream(length);
+            if (endsWithTag && length >= id3v1::TagSize)
+                std::copy(tagTail.begin(), tagTail.end(), input.end() - static_cast<long>(id3v1::TagSize));
+            folder.write("h.mp3", input);
+            ASSERT_TRUE(wrap("h.mp3").succeeded());
+            const Bytes wrapped = folder.read("h.wav");
+            EXPECT_EQ(tail(wrapped, 72), input);
+
+            // Finalising the finished file again must change nothing.
+            {
+                File file = File::open(folder / "h.wav", File::Mode::ReadWrite);
+                ASSERT_TRUE(UpdateWaveHeader(file));
+            }
+            EXPECT_EQ(folder.read("h.wav"), wrapped);
+            if (endsWithTag && length >= id3v1::TagSize) {
+                EXPECT_EQ(littleEndian32At(wrapped, 68), length - id3v1::TagSize);
+            }
+        }
+    }
 }
 
 TEST_F(Conversion, ExtensionsAreComparedWithoutCase)
