@@ -9,9 +9,10 @@ namespace {
 
 constexpr int FontPixelSize = 11;
 
-// The faces the layouts were drawn for, in order of preference.
-const std::array<QString, 3> PreferredFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                                                  QStringLiteral("Liberation Sans")};
+// The faces the layouts were drawn for, in order of preference, then the
+// two free faces drawn to Arial's measures.
+const std::array<QString, 4> PreferredFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                                                  QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
 
 }  // namespace
 
