@@ -14,7 +14,7 @@ namespace kelbrin::test {
 Bytes bytesOf(std::string_view text)
 {
     Bytes bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    std::transform(text.begin(), text.end(), bytes.begin(), [](char c) { return std::byte(static_cast<unsigned char>(c)); });
     return bytes;
 }
 
