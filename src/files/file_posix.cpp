@@ -35,7 +35,10 @@ File File::open(const std::filesystem::path& path, Mode mode)
 {
     if (faults::inject(faults::Call::Open) != faults::Effect::None)
         return File();
-    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Without O_NONBLOCK, a named pipe that has taken a listed file's name
+    // would hold the program in open() until some writer came; ordinary
+    // files, the only ones let through below, ignore the flag.
+    const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     const int handle = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
     if (handle < 0)
         return File();

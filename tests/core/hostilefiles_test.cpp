@@ -24,6 +24,7 @@
 
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -193,26 +194,43 @@ TEST(ReadOnly, CutIntoAReadOnlyFolderWritesNothing)
 
 // --- Changed between the selection and its turn ---------------------------------
 
-// A file list whose second file is taken away, or replaced by a folder, once
-// the command has taken the first name.
+// What takes the second file's place once the command has taken the first name.
+enum class Replacement { Nothing, Folder, Pipe };
+
+void PrintTo(Replacement replacement, std::ostream* out)
+{
+    *out << (replacement == Replacement::Nothing ? "gone" : replacement == Replacement::Folder ? "folder" : "pipe");
+}
+
+const Replacement Replacements[] = {Replacement::Nothing, Replacement::Folder,
+#ifndef _WIN32
+                                    Replacement::Pipe
+#endif
+};
+
 class ChangingList : public FakeFileList {
 public:
-    ChangingList(fs::path folder, std::vector<Entry> entries, bool byFolder)
-        : FakeFileList(std::move(folder), std::move(entries)), byFolder_(byFolder) {}
+    ChangingList(fs::path folder, std::vector<Entry> entries, Replacement replacement)
+        : FakeFileList(std::move(folder), std::move(entries)), replacement_(replacement) {}
 
     std::string text(int index) const override
     {
         if (index == 0 && ++firstReads_ == 2) {
             const fs::path victim = folder() / entries_.at(1).name;
             fs::remove(victim);
-            if (byFolder_)
+            if (replacement_ == Replacement::Folder)
                 fs::create_directory(victim);
+#ifndef _WIN32
+            // A pipe with no writer: opening it for reading must not wait for one.
+            if (replacement_ == Replacement::Pipe)
+                ::mkfifo(victim.c_str(), 0644);
+#endif
         }
         return FakeFileList::text(index);
     }
 
 private:
-    bool byFolder_;
+    Replacement replacement_;
     mutable int firstReads_ = 0;
 };
 
@@ -223,21 +241,23 @@ struct VanishCase {
     const char* reported;
 };
 
-class Vanishing : public testing::TestWithParam<std::tuple<VanishCase, bool>> {};
+class Vanishing : public testing::TestWithParam<std::tuple<VanishCase, Replacement>> {};
 
 TEST_P(Vanishing, TheGoneFileIsReportedAndTheRestDone)
 {
-    const auto& [c, byFolder] = GetParam();
+    const auto& [c, replacement] = GetParam();
     TempFolder folder;
     for (const std::string& name : c.names)
         folder.write(name, concat({standardStream(5000), tagRecord()}));
     std::vector<FakeFileList::Entry> entries;
     for (const std::string& name : c.names)
         entries.push_back({name, true});
-    ChangingList list(folder.path(), entries, byFolder);
+    ChangingList list(folder.path(), entries, replacement);
     const Outcome outcome = runCommand(c.command, folder.path(), c.names, &list);
     EXPECT_TRUE(mentions(outcome, c.reported)) << joined(outcome);
-    EXPECT_EQ(fs::is_directory(folder / c.names[1]), byFolder) << "the folder is left where it is";
+    EXPECT_EQ(fs::is_directory(folder / c.names[1]), replacement == Replacement::Folder)
+        << "the folder is left where it is";
+    EXPECT_EQ(fs::is_fifo(folder / c.names[1]), replacement == Replacement::Pipe) << "the pipe is left where it is";
     for (const std::string& name : folder.names())
         EXPECT_FALSE(isTemporaryName(name)) << name;
 }
@@ -247,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Vanishing, testing::Combine(testing::Values(
     VanishCase{"to Mp3", ToMp3, {"a.wav", "b.wav"}, "Cannot open: b.wav"},
     VanishCase{"Set Tag", SetTag, {"a.mp3", "b.mp3"}, "Cannot tag: b.mp3"},
     VanishCase{"Remove !", RemoveExcl, {"a!.mp3", "b!.mp3"}, "Cannot rename: b!.mp3"}),
-    testing::Bool()));
+    testing::ValuesIn(Replacements)));
 
 // --- Names ------------------------------------------------------------------------
 
