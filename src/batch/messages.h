@@ -22,6 +22,7 @@ inline std::string cannotOpen(std::string_view name) { return "Cannot open: " + 
 inline std::string cannotWrite(std::string_view name) { return "Cannot write: " + std::string(name); }
 inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }
 inline std::string tooLarge(std::string_view name) { return std::string(name) + " is too large"; }
+inline std::string notPutBack(std::string_view name) { return std::string(name) + " could not be put back as it was"; }
 
 // Tags, playlists and renaming.
 inline constexpr std::string_view TagsInserted = "TAGs inserted.";

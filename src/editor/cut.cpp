@@ -90,6 +90,8 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return failed(messages::cannotWrite(first.name));
     case PairCommit::SecondFailed:
         return failed(messages::cannotWrite(second.name));
+    case PairCommit::FirstNotRestored:
+        return failed(messages::cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
     case PairCommit::Done:
         break;
     }

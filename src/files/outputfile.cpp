@@ -18,11 +18,22 @@ OutputFile::OutputFile(std::filesystem::path finalPath) : finalPath_(std::move(f
 
 OutputFile::~OutputFile() { discard(); }
 
+bool OutputFile::close()
+{
+    if (temporaryPath_.empty())
+        return false;
+    if (!file_.close()) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::commit()
 {
-    if (!isOpen())
+    if (!close())
         return false;
-    if (!file_.close() || !renameReplacing(temporaryPath_, finalPath_)) {
+    if (!renameReplacing(temporaryPath_, finalPath_)) {
         discard();
         return false;
     }

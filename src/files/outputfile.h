@@ -23,8 +23,12 @@ public:
     File& file() { return file_; }
     const std::filesystem::path& finalPath() const { return finalPath_; }
 
-    // Closes the file and puts it in place. False when that failed; the
-    // final name is then untouched.
+    // Closes the file, which then waits under its temporary name for
+    // commit(). False when the system reports data lost; the file is then
+    // discarded.
+    bool close();
+    // Closes the file if still open and puts it in place. False when that
+    // failed; the final name is then untouched.
     bool commit();
 
 private:

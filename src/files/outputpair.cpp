@@ -47,12 +47,10 @@ KeptAside keepAside(const std::filesystem::path& path)
     return {true, false, {}};
 }
 
-void putBack(const KeptAside& kept, const std::filesystem::path& path)
+// After the first name was left alone: a moved file goes back, a second name goes.
+bool putBack(const KeptAside& kept, const std::filesystem::path& path)
 {
-    if (kept.moved)
-        renameReplacing(kept.path, path);
-    else
-        removeFile(kept.path);
+    return kept.moved ? renameReplacing(kept.path, path) : removeFile(kept.path);
 }
 
 bool isFolder(const std::filesystem::path& path)
@@ -72,22 +70,29 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second)
     if (isFolder(first.finalPath()))
         return PairCommit::FirstFailed;
 
+    // Both files are whole on disk before either takes its name, so that a
+    // write error the system reports only at closing never needs undoing.
+    if (!first.close())
+        return PairCommit::FirstFailed;
+    if (!second.close())
+        return PairCommit::SecondFailed;
+
     const KeptAside kept = keepAside(first.finalPath());
     // What cannot be put back must not be replaced.
     if (kept.needed && kept.path.empty())
         return PairCommit::FirstFailed;
     if (!first.commit()) {
-        if (kept.needed)
-            putBack(kept, first.finalPath());
-        return PairCommit::FirstFailed;
+        // The first name was never replaced: only a file moved away from it
+        // has to come back.
+        const bool restored = !kept.needed || putBack(kept, first.finalPath()) || !kept.moved;
+        return restored ? PairCommit::FirstFailed : PairCommit::FirstNotRestored;
     }
     if (!second.commit()) {
-        if (kept.needed)
-            renameReplacing(kept.path, first.finalPath());
-        else
-            removeFile(first.finalPath());
-        return PairCommit::SecondFailed;
+        const bool restored = kept.needed ? renameReplacing(kept.path, first.finalPath())
+                                          : removeFile(first.finalPath());
+        return restored ? PairCommit::SecondFailed : PairCommit::FirstNotRestored;
     }
+    // A second name left behind only holds on to the earlier file's space.
     if (kept.needed)
         removeFile(kept.path);
     return PairCommit::Done;

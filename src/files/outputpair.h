@@ -5,8 +5,10 @@
 namespace kelbrin {
 
 // Puts two complete outputs in place as one: either both final names get
-// their new files, or both keep what they had.
-enum class PairCommit { Done, FirstFailed, SecondFailed };
+// their new files, or both keep what they had. Only when undoing the first
+// fails too does the first name keep its new file alone (FirstNotRestored);
+// an earlier file there then waits under a hidden name in the same folder.
+enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored };
 
 PairCommit commitBoth(OutputFile& first, OutputFile& second);
 

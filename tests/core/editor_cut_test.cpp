@@ -243,6 +243,30 @@ TEST(Cut, AnEarlierFirstPartSurvivesAnyOneBrokenCall)
     }
 }
 
+// Every rename after the first fails: the second part cannot take its name
+// and the first part cannot be taken back either. The box says so, and the
+// earlier file is still in the folder, under a hidden name.
+TEST(Cut, AFirstPartThatCannotBeTakenBackIsReported)
+{
+    const Bytes earlier = bytesOf("an earlier cut, kept");
+    TempFolder folder;
+    folder.write("song.mp3", standardStream(32'000));
+    folder.write("y1.wav", earlier);
+    static int renames;
+    renames = 0;
+    faults::hook = [](faults::Call call) {
+        return call == faults::Call::Rename && ++renames > 1 ? faults::Effect::Fail : faults::Effect::None;
+    };
+    const EditOutcome outcome = cut(folder, "song.mp3", "y", " 0:01,000");
+    faults::hook = nullptr;
+    EXPECT_EQ(outcome.error, "Cannot write: y2.wav\ny1.wav could not be put back as it was");
+    EXPECT_FALSE(folder.exists("y2.wav"));
+    bool earlierKept = false;
+    for (const std::string& name : folder.names())
+        earlierKept = earlierKept || (name.rfind(".kelbrin-", 0) == 0 && folder.read(name) == earlier);
+    EXPECT_TRUE(earlierKept);
+}
+
 TEST(Cut, RefusesAPartTooLargeForTheHeader)
 {
     TempFolder folder;
