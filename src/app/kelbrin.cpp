@@ -118,7 +118,8 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
     connectHandlers();
 
     // The browser is filled when the window is first shown.
-    followFolder(startFolder());
+    if (!followFolder(startFolder()))
+        followFolder(QDir::homePath().toStdString());
     // Artist and Album start from the names of the start folder and the one above it.
     DirectoryListBoxDblClick(currentFolder_);
 }
@@ -262,6 +263,9 @@ bool TKelbrin::followFolder(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (error || !std::filesystem::is_directory(canonical, error))
+        return false;
+    // A folder that cannot be listed would show as empty and say nothing.
+    if (std::filesystem::directory_iterator(canonical, error); error)
         return false;
     if (!folderWatcher_->directories().isEmpty())
         folderWatcher_->removePaths(folderWatcher_->directories());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kelbrin::test;
 
 namespace {
@@ -103,6 +105,19 @@ TEST_F(MainWindowCommands, AFolderGoneSinceListingIsReportedAndDropped)
     EXPECT_EQ(prompts.boxes.front().rfind("error: Cannot open: ", 0), 0u);
     EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder.path()));
     EXPECT_EQ(window.DirectoryListBox->count(), count - 1);
+}
+
+TEST_F(MainWindowCommands, AFolderThatCannotBeListedIsReported)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root lists any folder";
+    std::filesystem::create_directory(folder / "Locked");
+    std::filesystem::permissions(folder / "Locked", std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    window.openFolder(folder / "Locked");
+    std::filesystem::permissions(folder / "Locked", std::filesystem::perms::owner_all);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.front().rfind("error: Cannot open: ", 0), 0u);
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder.path()));
 }
 
 TEST_F(MainWindowCommands, SelectAllSelectsEveryItem)
