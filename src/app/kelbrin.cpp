@@ -241,7 +241,9 @@ void TKelbrin::folderItemActivated(QListWidgetItem* item)
 void TKelbrin::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (QScreen* screen = this->screen())
+    // Centred when the program shows it, not again each time the user
+    // brings it back from the task bar.
+    if (QScreen* screen = this->screen(); screen && !event->spontaneous())
         move(screen->availableGeometry().center() - rect().center());
     fillDrives();
     FormPaint();

@@ -248,7 +248,8 @@ void TFormEditor::FormHide() { pair_.close(); }
 void TFormEditor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Not again when it comes back with its minimised owner.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && !event->spontaneous())
         move(screen->availableGeometry().center() - rect().center());
 }
 
