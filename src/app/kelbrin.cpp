@@ -331,10 +331,11 @@ void TKelbrin::reReadFolderList()
         DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, false));
 }
 
-void TKelbrin::reReadFileList()
+void TKelbrin::reReadFileList() { showFiles(kelbrin::listFiles(currentFolder_, mask_.toStdString())); }
+
+void TKelbrin::showFiles(const std::vector<std::string>& names)
 {
     FileListBox->clear();
-    const std::vector<std::string> names = kelbrin::listFiles(currentFolder_, mask_.toStdString());
     for (const std::string& name : names) {
         auto* item = new QListWidgetItem(displayName(name));
         item->setData(ListWidgetFileList::NameRole, QByteArray::fromStdString(name));
@@ -342,12 +343,30 @@ void TKelbrin::reReadFileList()
     }
 }
 
+bool TKelbrin::showsFiles(const std::vector<std::string>& names) const
+{
+    if (static_cast<std::size_t>(FileListBox->count()) != names.size())
+        return false;
+    for (int i = 0; i < FileListBox->count(); ++i) {
+        if (FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray()
+            != QByteArray::fromStdString(names[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
 void TKelbrin::reReadFileListKeepingSelection()
 {
+    // Most changes on disk leave the names alone: a command has already
+    // read the list again, or a file's bytes changed. Building the list
+    // anew is the costly part, so it is done only when the names differ.
+    const std::vector<std::string> names = kelbrin::listFiles(currentFolder_, mask_.toStdString());
+    if (showsFiles(names))
+        return;
     QSet<QByteArray> selected;
     for (const QListWidgetItem* item : FileListBox->selectedItems())
         selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
-    reReadFileList();
+    showFiles(names);
     // Runs of kept entries become ranges, selected in one call, for the same
     // reason as in Select All.
     const QAbstractItemModel* model = FileListBox->model();

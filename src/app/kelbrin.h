@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -94,6 +96,8 @@ private:
     void selectCurrentDrive();
     void reReadFolderList();
     void reReadFileList();
+    void showFiles(const std::vector<std::string>& names);
+    bool showsFiles(const std::vector<std::string>& names) const;
     void reReadFileListKeepingSelection();
     void folderChangedOnDisk();
     void folderItemActivated(QListWidgetItem* item);

@@ -195,3 +195,16 @@ TEST_F(MainWindowCommands, AChangeOnDiskKeepsTheSelection)
     EXPECT_EQ(window.FileListBox->selectedItems().size(), 1);
     EXPECT_EQ(window.FileListBox->selectedItems().front()->text(), "a.mp3");
 }
+
+TEST_F(MainWindowCommands, ACommandsOwnChangeIsListedOnce)
+{
+    folder.write("a!.mp3", bytesOf("x"));
+    window.FormPaint();
+    select({"a!.mp3"});
+    QSignalSpy listings(window.FileListBox->model(), &QAbstractItemModel::modelReset);
+    click(window.RemoveExcl);
+    // Time for the watcher's notice of the rename to arrive.
+    QTest::qWait(300);
+    EXPECT_EQ(listed(), QStringList{"a.mp3"});
+    EXPECT_EQ(listings.count(), 1);
+}
