@@ -1,8 +1,6 @@
 #include "app/folderdelegate.h"
 
-#include <QApplication>
 #include <QListWidgetItem>
-#include <QStyle>
 
 namespace {
 
@@ -13,13 +11,12 @@ constexpr int IndentPerLevel = 8;
 }  // namespace
 
 QListWidgetItem* FolderDelegate::createItem(const QString& text, const std::filesystem::path& folder, int depth,
-                                            bool onTheWayDown)
+                                            const QIcon& icon)
 {
     auto* item = new QListWidgetItem(text);
     item->setData(PathRole, QByteArray::fromStdString(folder.string()));
     item->setData(DepthRole, depth);
-    item->setIcon(QApplication::style()->standardIcon(onTheWayDown ? QStyle::SP_DirOpenIcon
-                                                                   : QStyle::SP_DirClosedIcon));
+    item->setIcon(icon);
     return item;
 }
 
@@ -37,8 +34,7 @@ void FolderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QSize FolderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QSize size = FixedHeightDelegate::sizeHint(option, index);
     size.rwidth() += IndentPerLevel * index.data(DepthRole).toInt();
-    size.setHeight(itemHeight_);
     return size;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "app/fixedheightdelegate.h"
+
+#include <QIcon>
 
 #include <filesystem>
 
@@ -8,17 +10,14 @@ class QListWidgetItem;
 
 // Draws the folder list as a path: the root, each folder on the way down,
 // the open folder, then its subfolders, each level indented a step further.
-class FolderDelegate : public QStyledItemDelegate {
+class FolderDelegate : public FixedHeightDelegate {
 public:
-    FolderDelegate(int itemHeight, QObject* parent) : QStyledItemDelegate(parent), itemHeight_(itemHeight) {}
+    using FixedHeightDelegate::FixedHeightDelegate;
 
     static QListWidgetItem* createItem(const QString& text, const std::filesystem::path& folder, int depth,
-                                       bool onTheWayDown);
+                                       const QIcon& icon);
     static std::filesystem::path pathOf(const QListWidgetItem* item);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    int itemHeight_;
 };

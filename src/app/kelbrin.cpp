@@ -321,14 +321,18 @@ void TKelbrin::reReadFolderList()
         if (folder == folder.root_path() || folder.parent_path() == folder)
             break;
     }
+    // Asked of the style once, not once per folder: a large folder has thousands.
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     int depth = 0;
     for (const std::filesystem::path& folder : chain) {
         const std::string name = folder == folder.root_path() ? folder.string() : folder.filename().string();
-        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), folder, depth++, true));
+        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), folder, depth++, openIcon));
     }
     DirectoryListBox->setCurrentRow(DirectoryListBox->count() - 1);
     for (const std::string& name : kelbrin::listSubfolders(currentFolder_))
-        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, false));
+        DirectoryListBox->addItem(
+            FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, closedIcon));
 }
 
 void TKelbrin::reReadFileList() { showFiles(kelbrin::listFiles(currentFolder_, mask_.toStdString())); }
