@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(start.offset >= 20 && start.offset <= length, "the data chunk lies inside the file");
     fuzz::check(size >= 4 && std::string_view(reinterpret_cast<const char*>(data), 4) == "RIFF", "wrapped means RIFF");
     const std::int64_t sync = kelbrin::findStandardSync(head, start.offset);
-    fuzz::check(sync != -2, "the search reads");
+    fuzz::check(sync != kelbrin::SyncReadError, "the search reads");
     if (sync >= 0) {
         fuzz::check(sync >= start.offset && sync < start.offset + kelbrin::StreamSearchWindow, "sync in the window");
         fuzz::check(sync + 3 <= length && data[sync] == 0xFF && data[sync + 1] == 0xFB && data[sync + 2] == 0x90,

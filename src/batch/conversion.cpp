@@ -46,16 +46,17 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
 }
 
 // Copies the input from its current position to its end into a new output,
-// after `header` when given. A header made for `finalFor` input bytes is
-// final when that many were copied; any other is finalised from the output.
+// after `header` when given. The header is made for `expectedInput` bytes;
+// should the input have changed length since, it is made again from the
+// finished output.
 FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
-                        const WaveHeader* header, std::int64_t finalFor, CopyBuffer& buffer)
+                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer)
 {
     OutputFile out(output);
     if (!out.isOpen())
         return writeFailed(output);
     const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
-    const CopiedToEnd copied = copyToEndAfter(head, input, out.file(), buffer);
+    const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer);
     switch (copied.result) {
     case CopyResult::ReadFailed:
         return refused(messages::cannotOpen(inputName));
@@ -64,7 +65,7 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     case CopyResult::Done:
         break;
     }
-    if (header && copied.inputBytes != finalFor && !UpdateWaveHeader(out.file()))
+    if (header && copied.inputBytes != expectedInput && !UpdateWaveHeader(out.file()))
         return writeFailed(output);
     if (!out.commit())
         return writeFailed(output);
@@ -121,14 +122,10 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     const std::filesystem::path output = withExtension(input, WavExtension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    // An input at least a tag long ends the output with its own last 128
-    // bytes, so the header can be made final before the copy rather than
-    // read back from the output after it.
-    const bool headerKnown = length >= static_cast<std::int64_t>(id3v1::TagSize);
-    const WaveHeader header =
-        headerKnown ? finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize)
-                    : WaveHeaderTemplate;
-    return writeOutput(in, output, name, &header, headerKnown ? length : -1, buffer);
+    // The output ends with the input's bytes, and no header byte could be
+    // taken for a tag mark, so the header can be final before the copy.
+    const WaveHeader header = finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize);
+    return writeOutput(in, output, name, &header, length, buffer);
 }
 
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
@@ -153,15 +150,15 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     if (dataStart.kind == DataStart::Kind::NotMpeg)
         return refused(messages::notStandard(name));
     const std::int64_t streamStart = findStandardSync(head, dataStart.offset);
-    if (streamStart == -2 || (streamStart >= 0 && !in.seek(streamStart)))
+    if (streamStart == SyncReadError || (streamStart >= 0 && !in.seek(streamStart)))
         return refused(messages::cannotOpen(name));
-    if (streamStart < 0)
+    if (streamStart == SyncNotFound)
         return refused(messages::notStandard(name));
 
     const std::filesystem::path output = withExtension(input, Mp3Extension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    return writeOutput(in, output, name, nullptr, -1, buffer);
+    return writeOutput(in, output, name, nullptr, 0, buffer);
 }
 
 bool runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }

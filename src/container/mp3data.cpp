@@ -99,12 +99,12 @@ std::int64_t findStandardSync(FileHead& file, std::int64_t from)
     std::array<std::byte, ReadSize> window{};
     const std::int64_t count = file.readAt(from, window.data(), window.size());
     if (count < 0)
-        return -2;
+        return SyncReadError;
     const auto end = window.begin() + count;
     const auto match = std::search(window.begin(), end, StandardFrameStart.begin(),
                                    StandardFrameStart.begin() + StandardSyncSize);
     if (match == end || match - window.begin() >= StreamSearchWindow)
-        return -1;
+        return SyncNotFound;
     return from + (match - window.begin());
 }
 

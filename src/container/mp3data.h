@@ -51,9 +51,12 @@ DataStart locateDataStart(FileHead& file, std::int64_t length);
 // Standard streams are looked for in this many bytes from the data start.
 inline constexpr std::int64_t StreamSearchWindow = 100;
 
+inline constexpr std::int64_t SyncNotFound = -1;
+inline constexpr std::int64_t SyncReadError = -2;
+
 // The position of the first FF FB 90 at one of the `StreamSearchWindow`
-// positions from `from` on, seen whole even near the window's end; -1 when
-// there is none, -2 on a read error.
+// positions from `from` on, seen whole even near the window's end;
+// SyncNotFound when there is none, SyncReadError when the file cannot be read.
 std::int64_t findStandardSync(FileHead& file, std::int64_t from);
 
 }  // namespace kelbrin

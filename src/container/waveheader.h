@@ -12,7 +12,6 @@ class File;
 namespace wave {
 inline constexpr std::size_t HeaderSize = 72;
 inline constexpr std::size_t RiffSizeOffset = 4;
-inline constexpr std::size_t FormatTagOffset = 20;
 inline constexpr std::size_t SampleCountOffset = 60;
 inline constexpr std::size_t DataSizeOffset = 68;
 // Bytes of the header that the RIFF size leaves out: the "RIFF" identifier and the size itself.

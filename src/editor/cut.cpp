@@ -7,6 +7,7 @@
 #include "files/outputpair.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kelbrin {
 
@@ -64,19 +65,23 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return failed(std::move(refusal));
 
     OutputFile firstFile(first.path);
-    if (!writeHeaderTemplate(firstFile) || !input->file.seek(input->dataOffset))
+    if (!firstFile.isOpen() || !input->file.seek(input->dataOffset))
         return failed(messages::cannotWrite(first.name));
-    if (std::string error = copyFailure(copyAtMost(input->file, firstFile.file(), firstCount, buffer), *input, first);
+    if (std::string error = copyFailure(
+            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer).result, *input, first);
         !error.empty())
         return failed(std::move(error));
 
     // The second part starts with a frame start of its own, so that it loads
     // as a standard stream and Join can drop those six bytes again.
+    std::array<std::byte, wave::HeaderSize + StandardFrameStartSize> secondHead{};
+    std::copy(StandardFrameStart.begin(), StandardFrameStart.end(),
+              std::copy(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end(), secondHead.begin()));
     OutputFile secondFile(second.path);
-    if (!writeHeaderTemplate(secondFile)
-        || !secondFile.file().write(StandardFrameStart.data(), StandardFrameStart.size()))
+    if (!secondFile.isOpen())
         return failed(messages::cannotWrite(second.name));
-    if (std::string error = copyFailure(copyToEnd(input->file, secondFile.file(), buffer), *input, second);
+    if (std::string error = copyFailure(
+            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer).result, *input, second);
         !error.empty())
         return failed(std::move(error));
 

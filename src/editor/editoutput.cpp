@@ -36,9 +36,4 @@ std::string refuseOversize(const EditOutput& output, std::int64_t length)
     return fitsWaveHeader(length, NoTag) ? std::string() : messages::tooLarge(output.name);
 }
 
-bool writeHeaderTemplate(OutputFile& output)
-{
-    return output.isOpen() && output.file().write(WaveHeaderTemplate.data(), WaveHeaderTemplate.size());
-}
-
 }  // namespace kelbrin

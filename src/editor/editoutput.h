@@ -36,7 +36,4 @@ std::string refuseEditOutput(const EditOutput& output, const FilePair& pair);
 // 32-bit sizes; empty when it fits. A trailing tag could only make it smaller.
 std::string refuseOversize(const EditOutput& output, std::int64_t length);
 
-// Starts a wrapped file with the template header.
-bool writeHeaderTemplate(OutputFile& output);
-
 }  // namespace kelbrin

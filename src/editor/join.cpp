@@ -6,6 +6,7 @@
 #include "editor/filepair.h"
 
 #include <algorithm>
+#include <span>
 
 namespace kelbrin {
 
@@ -61,8 +62,10 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         return failed(std::move(refusal));
 
     OutputFile out(output.path);
-    if (!writeHeaderTemplate(out))
+    if (!out.isOpen())
         return failed(messages::cannotWrite(output.name));
+    // The header goes out with the first piece's first block.
+    std::span<const std::byte> head = WaveHeaderTemplate;
     for (Piece* piece : {&first, &second}) {
         if (!piece->file)
             continue;
@@ -74,7 +77,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         }
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
-        switch (copyAtMost(piece->file->file, out.file(), piece->count, buffer)) {
+        switch (copyAfter(head, piece->file->file, out.file(), piece->count, buffer).result) {
         case CopyResult::ReadFailed:
             return failed(messages::cannotBeOpened(piece->file->name));
         case CopyResult::WriteFailed:
@@ -82,7 +85,10 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         case CopyResult::Done:
             break;
         }
+        head = {};
     }
+    if (!head.empty() && !out.file().write(head.data(), head.size()))
+        return failed(messages::cannotWrite(output.name));
     if (!UpdateWaveHeader(out.file()) || !out.commit())
         return failed(messages::cannotWrite(output.name));
     if (adjust)

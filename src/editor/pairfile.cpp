@@ -16,9 +16,6 @@ namespace {
 // Shorter files cannot hold a standard stream worth editing.
 constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
 
-constexpr std::int64_t SyncNotFound = -1;
-constexpr std::int64_t SyncReadError = -2;
-
 PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 // Where the standard stream of a file begins: 0 for a plain file, the first

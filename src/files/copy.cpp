@@ -3,15 +3,11 @@
 #include "files/file.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace kelbrin {
 
-namespace {
-
-// The one copy loop: `head` fills the start of the first block.
-CopiedToEnd copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
-                      std::span<std::byte> buffer)
+Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
+                 std::span<std::byte> buffer)
 {
     if (head.size() >= buffer.size()) {
         if (!output.write(head.data(), head.size()))
@@ -20,7 +16,7 @@ CopiedToEnd copyAfter(std::span<const std::byte> head, File& input, File& output
     }
     std::copy(head.begin(), head.end(), buffer.begin());
     std::size_t filled = head.size();
-    CopiedToEnd copied;
+    Copied copied;
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size() - filled)));
@@ -38,24 +34,6 @@ CopiedToEnd copyAfter(std::span<const std::byte> head, File& input, File& output
     if (filled > 0 && !output.write(buffer.data(), filled))
         return {CopyResult::WriteFailed, copied.inputBytes};
     return copied;
-}
-
-}  // namespace
-
-CopyResult copyAtMost(File& input, File& output, std::int64_t count, std::span<std::byte> buffer)
-{
-    return copyAfter({}, input, output, count, buffer).result;
-}
-
-CopyResult copyToEnd(File& input, File& output, std::span<std::byte> buffer)
-{
-    return copyAtMost(input, output, std::numeric_limits<std::int64_t>::max(), buffer);
-}
-
-CopiedToEnd copyToEndAfter(std::span<const std::byte> head, File& input, File& output,
-                           std::span<std::byte> buffer)
-{
-    return copyAfter(head, input, output, std::numeric_limits<std::int64_t>::max(), buffer);
 }
 
 }  // namespace kelbrin

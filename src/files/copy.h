@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -21,22 +22,20 @@ inline CopyBuffer makeCopyBuffer() { return CopyBuffer(CopyBlockSize); }
 
 enum class CopyResult { Done, ReadFailed, WriteFailed };
 
-// Copies from the current positions until the input ends.
-CopyResult copyToEnd(File& input, File& output, std::span<std::byte> buffer);
-
-// Copies up to `count` bytes, fewer when the input ends first.
-CopyResult copyAtMost(File& input, File& output, std::int64_t count, std::span<std::byte> buffer);
-
-struct CopiedToEnd {
+struct Copied {
     CopyResult result = CopyResult::Done;
     std::int64_t inputBytes = 0;   // how many bytes of the input were written
 };
 
-// Writes `head`, then the input from its current position to its end. The
-// head shares the first block with the input's first bytes, so that every
-// later write starts where a block of the output starts: written alone, a
-// 72-byte header would leave every later write straddling the output's pages.
-CopiedToEnd copyToEndAfter(std::span<const std::byte> head, File& input, File& output,
-                           std::span<std::byte> buffer);
+// A count that no input reaches: copy to the input's end.
+inline constexpr std::int64_t ToTheEnd = std::numeric_limits<std::int64_t>::max();
+
+// Writes `head`, then up to `count` bytes of the input from its current
+// position, fewer when it ends first. The head shares the first block with
+// the input's first bytes, so that every later write starts where a block of
+// the output starts: written alone, a 72-byte header would leave every later
+// write straddling the output's pages.
+Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
+                 std::span<std::byte> buffer);
 
 }  // namespace kelbrin

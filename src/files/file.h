@@ -30,8 +30,9 @@ public:
     std::int64_t read(std::byte* data, std::size_t size);
     // Fills `size` bytes unless the file ends first: the count read, -1 on an error.
     std::int64_t readFully(std::byte* data, std::size_t size);
-    // Fills `size` bytes from `offset` unless the file ends first, leaving
-    // the position alone: the count read, -1 on an error.
+    // Fills `size` bytes from `offset` unless the file ends first: the count
+    // read, -1 on an error. Where the current position is left differs
+    // between systems; a caller that reads on from it seeks first.
     std::int64_t readAt(std::int64_t offset, std::byte* data, std::size_t size);
     // Writes all `size` bytes or fails.
     bool write(const std::byte* data, std::size_t size);
