@@ -11,7 +11,6 @@ int main(int argc, char** argv)
     QtPrompts prompts;
     KelbrinApplication application(argc, argv, prompts);
     KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
-    KelbrinApplication::setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
     TKelbrin mainWindow(prompts);
     Kelbrin = &mainWindow;
     TFormEditor editor(prompts, &mainWindow);

@@ -10,7 +10,6 @@ int main(int argc, char** argv)
     QtPrompts prompts;
     KelbrinApplication application(argc, argv, prompts);
     KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
-    KelbrinApplication::setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
     try {
         TKelbrin mainWindow(prompts);
         Kelbrin = &mainWindow;

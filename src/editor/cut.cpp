@@ -18,22 +18,6 @@ constexpr std::string_view SecondPartEnding = "2.wav";
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 constexpr auto FrameStartSize = static_cast<std::int64_t>(StandardFrameStartSize);
 
-EditOutcome failed(std::string error) { return {std::move(error)}; }
-
-// The box text for a copy that did not get through; empty when it did.
-std::string copyFailure(CopyResult result, const PairFile& input, const EditOutput& output)
-{
-    switch (result) {
-    case CopyResult::ReadFailed:
-        return messages::cannotBeOpened(input.name);
-    case CopyResult::WriteFailed:
-        return messages::cannotWrite(output.name);
-    case CopyResult::Done:
-        break;
-    }
-    return {};
-}
-
 }  // namespace
 
 EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer)
@@ -68,7 +52,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     if (!firstFile.isOpen() || !input->file.seek(input->dataOffset))
         return failed(messages::cannotWrite(first.name));
     if (std::string error = copyFailure(
-            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer).result, *input, first);
+            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer).result, input->name, first);
         !error.empty())
         return failed(std::move(error));
 
@@ -81,7 +65,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     if (!secondFile.isOpen())
         return failed(messages::cannotWrite(second.name));
     if (std::string error = copyFailure(
-            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer).result, *input, second);
+            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer).result, input->name, second);
         !error.empty())
         return failed(std::move(error));
 

@@ -31,6 +31,19 @@ std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
     return {};
 }
 
+std::string copyFailure(CopyResult result, std::string_view inputName, const EditOutput& output)
+{
+    switch (result) {
+    case CopyResult::ReadFailed:
+        return messages::cannotBeOpened(inputName);
+    case CopyResult::WriteFailed:
+        return messages::cannotWrite(output.name);
+    case CopyResult::Done:
+        break;
+    }
+    return {};
+}
+
 std::string refuseOversize(const EditOutput& output, std::int64_t length)
 {
     return fitsWaveHeader(length, NoTag) ? std::string() : messages::tooLarge(output.name);

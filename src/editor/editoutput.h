@@ -19,6 +19,8 @@ struct EditOutcome {
     bool succeeded() const { return error.empty(); }
 };
 
+inline EditOutcome failed(std::string error) { return {std::move(error)}; }
+
 // A file that Cut or Join writes: the output base name as typed followed by
 // a fixed ending, in the listed folder unless the name says otherwise.
 struct EditOutput {
@@ -31,6 +33,10 @@ EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::st
 // The box text when `output` must not be written: it would replace a loaded
 // file (also through a link), or it is read-only. Empty when it may be written.
 std::string refuseEditOutput(const EditOutput& output, const FilePair& pair);
+
+// The box text for a copy from the input named `inputName` into `output`
+// that did not get through; empty when it did.
+std::string copyFailure(CopyResult result, std::string_view inputName, const EditOutput& output);
 
 // The text when a wrapped file of `length` bytes would not fit the header's
 // 32-bit sizes; empty when it fits. A trailing tag could only make it smaller.

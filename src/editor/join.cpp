@@ -20,8 +20,6 @@ constexpr auto SkippedFrameStart = static_cast<std::int64_t>(StandardFrameStartS
 // How far File 2 reaches back over the end of File 1 with Adjust.
 constexpr std::int64_t AdjustOverlap = 190;
 
-EditOutcome failed(std::string error) { return {std::move(error)}; }
-
 // One input's share of the output.
 struct Piece {
     PairFile* file = nullptr;
@@ -77,14 +75,10 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         }
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
-        switch (copyAfter(head, piece->file->file, out.file(), piece->count, buffer).result) {
-        case CopyResult::ReadFailed:
-            return failed(messages::cannotBeOpened(piece->file->name));
-        case CopyResult::WriteFailed:
-            return failed(messages::cannotWrite(output.name));
-        case CopyResult::Done:
-            break;
-        }
+        if (std::string error = copyFailure(
+                copyAfter(head, piece->file->file, out.file(), piece->count, buffer).result, piece->file->name, output);
+            !error.empty())
+            return failed(std::move(error));
         head = {};
     }
     if (!head.empty() && !out.file().write(head.data(), head.size()))
