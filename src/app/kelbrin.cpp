@@ -17,7 +17,6 @@
 #include "tagging/removesuffix.h"
 #include "tagging/updatetag.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -171,6 +170,11 @@ void TKelbrin::createControls()
     Errors->setLineWrapMode(QPlainTextEdit::NoWrap);
     Errors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Errors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log reports; its lines can be selected and copied, and Tab moves on
+    // to the next control instead of typing into it.
+    Errors->setReadOnly(true);
+    Errors->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Errors->setTabChangesFocus(true);
 
     Createm3u = createButton(this, "Createm3u", tr("Create .m3u"), tr("Create m3u playlist"),
                              QRect(227, 440, 70, 25));
@@ -215,13 +219,11 @@ void TKelbrin::connectHandlers()
     connect(RemoveExcl, &QPushButton::clicked, this, &TKelbrin::RemoveExclClick);
     connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
 
-    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const std::filesystem::path folder = FolderDelegate::pathOf(item);
-        DirectoryListBoxDblClick(folder);
-        openFolder(folder);
-    });
-    // Enter opens the current folder item without touching the tag fields.
-    connect(DirectoryListBox, &QListWidget::itemActivated, this, &TKelbrin::folderItemActivated);
+    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, &TKelbrin::openFolderItem);
+    // Enter does what a double click does. It is taken before the list sees
+    // it: whether a list "activates" an item on one click or two depends on
+    // the desktop, and a single click must never open a folder.
+    DirectoryListBox->installEventFilter(this);
     connect(DriveComboBox, &QComboBox::activated, this, [this](int index) {
         openFolder(DriveComboBox->itemData(index).toString().toStdString());
     });
@@ -230,12 +232,25 @@ void TKelbrin::connectHandlers()
     connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &TKelbrin::folderChangedOnDisk);
 }
 
-void TKelbrin::folderItemActivated(QListWidgetItem* item)
+void TKelbrin::openFolderItem(QListWidgetItem* item)
 {
-    // A double click also activates the item; it is handled on its own above.
-    if (QApplication::mouseButtons() != Qt::NoButton)
-        return;
-    openFolder(FolderDelegate::pathOf(item));
+    const std::filesystem::path folder = FolderDelegate::pathOf(item);
+    DirectoryListBoxDblClick(folder);
+    openFolder(folder);
+}
+
+bool TKelbrin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DirectoryListBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QListWidgetItem* item = DirectoryListBox->currentItem())
+                openFolderItem(item);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TKelbrin::showEvent(QShowEvent* event)

@@ -85,6 +85,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -100,7 +101,8 @@ private:
     bool showsFiles(const std::vector<std::string>& names) const;
     void reReadFileListKeepingSelection();
     void folderChangedOnDisk();
-    void folderItemActivated(QListWidgetItem* item);
+    // A double click or Enter on a folder: Artist and Album from it, then open it.
+    void openFolderItem(QListWidgetItem* item);
     void runCommand(const std::function<bool(kelbrin::BatchContext&)>& command);
 
     // Marks a command as running for as long as it lasts, also when it throws.

@@ -45,6 +45,10 @@ inline std::string notStandardMp3(std::string_view name)
 }
 inline std::string cannotBeOpened(std::string_view name) { return quoted(name) + " cannot be opened"; }
 inline constexpr std::string_view InsertCutPosition = "Insert minutes, seconds and milliseconds";
+inline std::string cutOutsideFirstFile(std::string_view lengthText)
+{
+    return "The cut position must lie inside File 1 (" + std::string(lengthText) + ")";
+}
 inline std::string wouldOverwriteLoadedFile(std::string_view name) { return "Would overwrite a loaded file: " + std::string(name); }
 inline constexpr std::string_view JoinAdjusted = "Join adjusted !";
 

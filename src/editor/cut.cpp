@@ -4,6 +4,7 @@
 #include "container/waveheader.h"
 #include "editor/cutposition.h"
 #include "editor/filepair.h"
+#include "editor/lengthtext.h"
 #include "files/outputpair.h"
 
 #include <algorithm>
@@ -40,6 +41,12 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     const StreamExtent extent = measureStream(input->file, input->dataOffset);
     if (!extent.readable)
         return failed(messages::cannotBeOpened(input->name));
+    // A cut at the very start or at or past the end would give a part without
+    // audio: the position must fall inside the length that the editor shows.
+    const std::int64_t lengthMilliseconds = extent.dataBytes(input->dataOffset) / StandardBytesPerMillisecond;
+    const std::int64_t cutMilliseconds = cutByteCount(*position) / StandardBytesPerMillisecond;
+    if (cutMilliseconds <= 0 || cutMilliseconds >= lengthMilliseconds)
+        return failed(messages::cutOutsideFirstFile(trimmedLengthText(lengthMilliseconds)));
     const std::int64_t available = std::max<std::int64_t>(0, extent.length - input->dataOffset);
     const std::int64_t firstCount = std::min(cutByteCount(*position), available);
     const std::int64_t secondCount = available - firstCount;

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "controls/createcontrols.h"
+#include "controls/cutpositionedit.h"
 #include "controls/windowfont.h"
 
 #include "batch/interfaces.h"
@@ -47,12 +48,6 @@ constexpr QRect CheckBoxAdjustPlace(8, 8, 57, 17);
 constexpr QRect ButtonJoinPlace(67, 4, 38, 25);
 // A name runs up to the "Length:" label, with a little air before it.
 constexpr int NameGap = 4;
-
-// Minutes and seconds: an optional digit, then a required one; milliseconds:
-// a required digit and two optional ones. Unfilled places show as '_'.
-const QString CutMask = QStringLiteral(" 09:09,900;_");
-constexpr QChar CutMaskBlank = u'_';
-constexpr QChar Blank = u' ';
 
 QFrame* createPanel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shape shape)
 {
@@ -141,8 +136,7 @@ void TFormEditor::createControls()
                                 ButtonInvertPlace);
 
     PanelCut = createPanel(this, "PanelCut", PanelCutPlace, QFrame::Panel);
-    MaskEditCut = place(new QLineEdit(PanelCut), "MaskEditCut", MaskEditCutPlace);
-    MaskEditCut->setInputMask(CutMask);
+    MaskEditCut = place(new CutPositionEdit(PanelCut), "MaskEditCut", MaskEditCutPlace);
     MaskEditCut->setToolTip(tr("Insert Mintes Seconds and MilliSececonds where to cut"));
     ButtonCut = createButton(PanelCut, "ButtonCut", tr("Cut"), tr("Cut \"File 1\""), ButtonCutPlace);
 
@@ -207,12 +201,7 @@ void TFormEditor::ButtonInvertClick()
     showPair();
 }
 
-QString TFormEditor::cutPositionText() const
-{
-    QString text = MaskEditCut->displayText();
-    text.replace(CutMaskBlank, Blank);
-    return text;
-}
+QString TFormEditor::cutPositionText() const { return MaskEditCut->positionText(); }
 
 void TFormEditor::ButtonCutClick()
 {

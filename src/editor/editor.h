@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/cutpositionedit.h"
 #include "editor/filepair.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ public:
     QLineEdit* EditNewFileName = nullptr;
     QPushButton* ButtonInvert = nullptr;
     QFrame* PanelCut = nullptr;
-    QLineEdit* MaskEditCut = nullptr;
+    CutPositionEdit* MaskEditCut = nullptr;
     QPushButton* ButtonCut = nullptr;
     QFrame* PanelJoin = nullptr;
     QCheckBox* CheckBoxAdjust = nullptr;

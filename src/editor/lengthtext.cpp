@@ -22,4 +22,11 @@ std::string lengthText(std::int64_t milliseconds)
     return text;
 }
 
+std::string trimmedLengthText(std::int64_t milliseconds)
+{
+    std::string text = lengthText(milliseconds);
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
 }  // namespace kelbrin

@@ -9,5 +9,7 @@ namespace kelbrin {
 // (a blank in front of a single digit), seconds and milliseconds, as in
 // " 1:40,000".
 std::string lengthText(std::int64_t milliseconds);
+// The same without the blank in front, for use inside a sentence: "0:41,000".
+std::string trimmedLengthText(std::int64_t milliseconds);
 
 }  // namespace kelbrin

@@ -107,9 +107,9 @@ TEST_P(Cutting, SplitsTheStreamAtTheByteCount)
 INSTANTIATE_TEST_SUITE_P(Table, Cutting, testing::Values(
     CutCase{"mid_file", false, false, " 0:40,000", 640'000},
     CutCase{"mid_file_wrapped_and_tagged", true, true, " 0:40,000", 640'000},
-    CutCase{"at_zero", false, false, " 0: 0,0  ", 0},
     CutCase{"five_milliseconds", false, false, " 0: 0,5  ", 80},
-    CutCase{"beyond_the_end_keeps_the_tag_in_the_first", true, true, "99:59,999", 1'600'128}),
+    // The last millisecond before the end: the tag goes with the second part.
+    CutCase{"just_before_the_end", true, true, " 1:39,999", 1'599'984}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.what); });
 
 TEST(Cut, ReplacesAnOrdinaryFileOfTheOutputName)
@@ -170,6 +170,13 @@ TEST_P(CutRefusals, WriteNothing)
 INSTANTIATE_TEST_SUITE_P(Table, CutRefusals, testing::Values(
     CutRefusal{"incomplete_position", [](const TempFolder&) {}, "y", Untouched,
             std::string(messages::InsertCutPosition)},
+    // File 1 holds 2 s of stream behind its header.
+    CutRefusal{"position_zero", [](const TempFolder&) {}, "y", " 00:00,000",
+            "The cut position must lie inside File 1 (0:02,000)"},
+    CutRefusal{"position_at_the_end", [](const TempFolder&) {}, "y", " 00:02,000",
+            "The cut position must lie inside File 1 (0:02,000)"},
+    CutRefusal{"position_past_the_end", [](const TempFolder&) {}, "y", " 05:00,000",
+            "The cut position must lie inside File 1 (0:02,000)"},
     CutRefusal{"output_is_file_1", [](const TempFolder&) {}, "x", " 0:01,000",
             "Would overwrite a loaded file: x1.wav"},
     CutRefusal{"output_links_to_file_2",
@@ -274,7 +281,7 @@ TEST(Cut, RefusesAPartTooLargeForTheHeader)
     folder.write("big.mp3", frameStart());
     std::filesystem::resize_file(folder / "big.mp3", std::int64_t{5} << 30);
 
-    EXPECT_EQ(cut(folder, "big.mp3", "x", " 0: 0,0  ").error, "x2.wav is too large");
+    EXPECT_EQ(cut(folder, "big.mp3", "x", " 0: 0,1  ").error, "x2.wav is too large");
     EXPECT_EQ(cut(folder, "big.mp3", "x", "5000: 0,0").error, "x1.wav is too large");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"big.mp3"});
 }

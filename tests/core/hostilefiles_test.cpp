@@ -392,8 +392,9 @@ TEST_P(HugeFiles, AreMeasuredAndRefusedWithoutBeingCopied)
     if (!fitsWaveHeader(joinedLength, 0)) {
         EXPECT_EQ(runJoin(pair, "joined", false, log, buffer).error, messages::tooLarge("joined.wav"));
     }
-    if (!fitsWaveHeader(size + 72 + 6, 0)) {
-        EXPECT_EQ(runCut(pair, "cut", " 0:00,000", buffer).error, messages::tooLarge("cut2.wav"));
+    // A cut 1 ms in leaves all but 16 bytes to the second part.
+    if (!fitsWaveHeader(size + 72 + 6 - 16, 0)) {
+        EXPECT_EQ(runCut(pair, "cut", " 0:00,001", buffer).error, messages::tooLarge("cut2.wav"));
     }
     pair.close();
 

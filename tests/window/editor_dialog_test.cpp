@@ -151,6 +151,50 @@ TEST_F(EditorDialog, CutFieldTakesDigitsIntoItsPlaces)
     }
 }
 
+TEST_F(EditorDialog, CutFieldTakesPositionsAsPeopleWriteThem)
+{
+    struct Typing {
+        const char* keys;
+        const char* shown;  // what Cut reads, unfilled places as blanks
+    };
+    const Typing typings[] = {
+        {"0:40,000", " 00:40,000"},
+        {"00:40,000", " 00:40,000"},
+        {" 0:40,000", " 00:40,000"},
+        {"1:05,000", " 01:05,000"},
+        {"1:5,0", " 01:05,0  "},
+        {"12.34.567", " 12:34,567"},
+    };
+    for (const Typing& typing : typings) {
+        typeCutPosition(QString::fromLatin1(typing.keys));
+        EXPECT_EQ(editor.cutPositionText(), QString::fromLatin1(typing.shown)) << typing.keys;
+        QString shown = editor.MaskEditCut->displayText();
+        EXPECT_EQ(shown.replace(u'_', u' '), QString::fromLatin1(typing.shown)) << typing.keys;
+    }
+}
+
+TEST_F(EditorDialog, CutPositionsOutsideFile1AreRefusedWithItsLength)
+{
+    // 41 s of stream.
+    folder.write("a.mp3", standardStream(41 * 16'000));
+    open("a.mp3");
+    for (const char* keys : {"0:0,0", "0:41,000", "5:00,000"}) {
+        prompts.boxes.clear();
+        typeCutPosition(QString::fromLatin1(keys));
+        click(editor.ButtonCut);
+        EXPECT_EQ(prompts.boxes, std::vector<std::string>{"error: The cut position must lie inside File 1 (0:41,000)"})
+            << keys;
+    }
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"a.mp3"});
+
+    prompts.boxes.clear();
+    typeCutPosition("0:40,999");
+    click(editor.ButtonCut);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front();
+    EXPECT_EQ(folder.read("NewFileName2.wav").size(), 72u + 6u + 16u);
+}
+
 TEST_F(EditorDialog, IncompleteCutPositionIsRefusedAndTheDialogStays)
 {
     folder.write("a.mp3", standardStream(32'000));

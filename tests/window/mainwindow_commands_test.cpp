@@ -1,8 +1,10 @@
 #include "app/kelbrin.h"
+#include "controls/editdrop.h"
 #include "container/waveheader.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,16 +82,53 @@ TEST_F(MainWindowCommands, FolderListShowsThePathDownAndTheSubfolders)
               QString::fromStdString(folder.path().filename().string()));
 }
 
-TEST_F(MainWindowCommands, EnterOpensTheCurrentFolder)
+TEST_F(MainWindowCommands, EnterOpensAFolderAsADoubleClickDoes)
 {
-    std::filesystem::create_directory(folder / "Live");
-    folder.write("Live/song.mp3", bytesOf("x"));
-    window.FormPaint();
-    window.DirectoryListBox->setCurrentRow(window.DirectoryListBox->count() - 1);
+    std::filesystem::create_directories(folder / "Band" / "Live");
+    std::filesystem::create_directories(folder / "Band" / "Demo");
+    folder.write("Band/Live/song.mp3", bytesOf("x"));
+    window.openFolder(folder / "Band");
+    const auto rowOf = [this](const QString& name) {
+        return window.DirectoryListBox->row(window.DirectoryListBox->findItems(name, Qt::MatchExactly).front());
+    };
     window.DirectoryListBox->setFocus();
+
+    // Down to the subfolder, Enter, then up to the folder above it and Enter again:
+    // the tag fields follow each folder opened.
+    window.DirectoryListBox->setCurrentRow(rowOf("Live"));
     QTest::keyClick(window.DirectoryListBox, Qt::Key_Return);
-    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder / "Live"));
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder / "Band" / "Live"));
     EXPECT_EQ(listed(), QStringList{"song.mp3"});
+    EXPECT_EQ(window.Album->text(), "Live");
+    EXPECT_EQ(window.Artist->text(), "Band");
+
+    QTest::keyClick(window.DirectoryListBox, Qt::Key_Up);
+    QTest::keyClick(window.DirectoryListBox, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder / "Band"));
+    EXPECT_EQ(window.Album->text(), "Band");
+    EXPECT_EQ(window.Artist->text(), QString::fromStdString(folder.path().filename().string()));
+}
+
+TEST_F(MainWindowCommands, TabAndShiftTabLeaveTheStatusLog)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.Errors->setPlainText("Cannot tag: a.mp3 (read-only)");
+    window.Errors->setFocus();
+
+    QTest::keyClick(window.Errors, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.Createm3u);
+    window.Errors->setFocus();
+    QTest::keyClick(window.Errors, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.SelectAll);
+
+    // The lines can be selected and copied, but not changed.
+    window.Errors->setFocus();
+    QTest::keyClick(window.Errors, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window.Errors, "typed");
+    EXPECT_EQ(window.Errors->toPlainText(), "Cannot tag: a.mp3 (read-only)");
+    EXPECT_EQ(window.Errors->textCursor().selectedText(), "Cannot tag: a.mp3 (read-only)");
 }
 
 TEST_F(MainWindowCommands, AFolderGoneSinceListingIsReportedAndDropped)

@@ -133,7 +133,7 @@ TEST_F(MainWindowLayout, WindowSettings)
     EXPECT_EQ(window.Comment->typingLimit(), 30);
     EXPECT_EQ(window.Errors->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(window.Errors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(window.Errors->isReadOnly());
+    EXPECT_TRUE(window.Errors->isReadOnly());
 }
 
 TEST_F(MainWindowLayout, FilterEntries)
