@@ -2,6 +2,7 @@
 
 #include "batch/messages.h"
 #include "batch/selectedfiles.h"
+#include "files/failurereason.h"
 
 namespace kelbrin {
 
@@ -12,8 +13,10 @@ bool runBatch(const BatchCommand& command, BatchContext& context, FileWork& work
         context.statusLog.addLine(std::string(messages::ConvertingWait));
 
     SelectedFiles selection(context.fileList, context.prompts);
-    for (std::string name = selection.Next(); !name.empty(); name = selection.Next())
+    for (std::string name = selection.Next(); !name.empty(); name = selection.Next()) {
+        clearSystemFailure();
         work.process(name);
+    }
     if (selection.Found())
         work.finish();
 

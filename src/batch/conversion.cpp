@@ -4,6 +4,7 @@
 #include "container/id3v1.h"
 #include "container/mp3data.h"
 #include "container/waveheader.h"
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/outputfile.h"
 #include "files/pathpieces.h"
@@ -24,10 +25,17 @@ bool hasExtension(const std::filesystem::path& path, std::string_view extension)
 }
 
 FileOutcome refused(std::string line) { return {std::move(line), false}; }
-FileOutcome writeFailed(const std::filesystem::path& output)
+// An input the system would not let us read, and why.
+FileOutcome openFailed(const std::string& name, std::string_view reason)
 {
-    return {messages::cannotWrite(utf8FromPath(output.filename())), true};
+    return refused(messages::withReason(messages::cannotOpen(name), reason));
 }
+FileOutcome openFailed(const std::string& name) { return openFailed(name, systemFailureReason()); }
+FileOutcome writeFailed(const std::filesystem::path& output, std::string_view reason)
+{
+    return {messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason), true};
+}
+FileOutcome writeFailed(const std::filesystem::path& output) { return writeFailed(output, systemFailureReason()); }
 
 // Checks the output's name before anything is written: an input or a
 // read-only file is never replaced.
@@ -38,7 +46,7 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
     case OutputTarget::IsAnInput:
         return refused(messages::wouldOverwriteInput(utf8FromPath(output.filename())));
     case OutputTarget::ReadOnly:
-        return writeFailed(output);
+        return writeFailed(output, reasons::ReadOnly);
     case OutputTarget::Free:
         break;
     }
@@ -59,7 +67,7 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer);
     switch (copied.result) {
     case CopyResult::ReadFailed:
-        return refused(messages::cannotOpen(inputName));
+        return openFailed(inputName);
     case CopyResult::WriteFailed:
         return writeFailed(output);
     case CopyResult::Done:
@@ -108,14 +116,14 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
     if (!in.isOpen())
-        return refused(messages::cannotOpen(name));
+        return openFailed(name, openFailureReason(input));
     if (!hasExtension(input, Mp3Extension))
         return refused(messages::notMp3(name));
 
     const std::int64_t length = in.size();
     const std::int64_t tagSize = length < 0 ? -1 : trailingTagSize(in, length);
     if (tagSize < 0 || !in.seek(0))
-        return refused(messages::cannotOpen(name));
+        return openFailed(name);
     if (!fitsWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize))
         return refused(messages::tooLarge(name));
 
@@ -133,25 +141,25 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
     if (!in.isOpen())
-        return refused(messages::cannotOpen(name));
+        return openFailed(name, openFailureReason(input));
     if (!hasExtension(input, WavExtension))
         return refused(messages::notWav(name));
 
     const std::int64_t length = in.size();
     if (length < 0)
-        return refused(messages::cannotOpen(name));
+        return openFailed(name);
     if (length < StreamSearchWindow)
         return refused(messages::tooShort(name));
 
     FileHead head(in);
     const DataStart dataStart = locateDataStart(head, length);
     if (dataStart.kind == DataStart::Kind::ReadError)
-        return refused(messages::cannotOpen(name));
+        return openFailed(name);
     if (dataStart.kind == DataStart::Kind::NotMpeg)
         return refused(messages::notStandard(name));
     const std::int64_t streamStart = findStandardSync(head, dataStart.offset);
     if (streamStart == SyncReadError || (streamStart >= 0 && !in.seek(streamStart)))
-        return refused(messages::cannotOpen(name));
+        return openFailed(name);
     if (streamStart == SyncNotFound)
         return refused(messages::notStandard(name));
 

@@ -18,6 +18,14 @@ inline std::string notWav(std::string_view name) { return "Not \".wav\": " + std
 inline std::string tooShort(std::string_view name) { return std::string(name) + "too short"; }
 inline std::string notStandard(std::string_view name) { return std::string(name) + " is not in standard mp3 format !"; }
 
+// A failure line with its reason after the file name: "Cannot tag: a.mp3 (read-only)".
+inline std::string withReason(std::string line, std::string_view reason)
+{
+    if (!reason.empty())
+        line += " (" + std::string(reason) + ")";
+    return line;
+}
+
 inline std::string cannotOpen(std::string_view name) { return "Cannot open: " + std::string(name); }
 inline std::string cannotWrite(std::string_view name) { return "Cannot write: " + std::string(name); }
 inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }

@@ -15,7 +15,7 @@ public:
         : context_(context),
           prefix_(plan.parentLinePrefix),
           folderPlaylist_(plan.folderPlaylist, plan.folderPlaylistName),
-          parentPlaylist_(plan.parentPlaylist, plan.parentPlaylistName)
+          parentPlaylist_(plan.parentPlaylist, plan.parentPlaylistName, plan.parentPlaylistRefusal)
     {
     }
 
@@ -36,7 +36,8 @@ public:
     {
         for (PlaylistFile* playlist : {&folderPlaylist_, &parentPlaylist_}) {
             if (!playlist->commit())
-                context_.statusLog.addLine(messages::cannotWrite(playlist->name()));
+                context_.statusLog.addLine(
+                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason()));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "tagging/playlistfile.h"
 
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 
 namespace kelbrin {
@@ -11,19 +12,32 @@ constexpr std::string_view LineEnd = "\r\n";
 
 }  // namespace
 
-PlaylistFile::PlaylistFile(std::filesystem::path path, std::string name)
-    : path_(std::move(path)), name_(std::move(name))
+PlaylistFile::PlaylistFile(std::filesystem::path path, std::string name, std::string refusal)
+    : path_(std::move(path)), name_(std::move(name)), reason_(std::move(refusal))
 {
+}
+
+void PlaylistFile::fail(std::string reason)
+{
+    // The first failure is the one that tells.
+    if (!failed_)
+        reason_ = std::move(reason);
+    failed_ = true;
 }
 
 void PlaylistFile::create()
 {
-    if (path_.empty() || isReadOnly(path_)) {
+    if (path_.empty()) {
         failed_ = true;
         return;
     }
+    if (isReadOnly(path_)) {
+        fail(std::string(reasons::ReadOnly));
+        return;
+    }
     output_.emplace(path_);
-    failed_ = !output_->isOpen();
+    if (!output_->isOpen())
+        fail(systemFailureReason());
 }
 
 void PlaylistFile::addLine(std::string_view line)
@@ -31,14 +45,19 @@ void PlaylistFile::addLine(std::string_view line)
     if (failed_ || !output_)
         return;
     const std::string bytes = std::string(line) + std::string(LineEnd);
-    failed_ = !output_->file().write(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+    if (!output_->file().write(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()))
+        fail(systemFailureReason());
 }
 
 bool PlaylistFile::commit()
 {
     if (failed_ || !output_)
         return false;
-    return output_->commit();
+    if (!output_->commit()) {
+        fail(systemFailureReason());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kelbrin

@@ -13,8 +13,9 @@ namespace kelbrin {
 // playlist already there is replaced whole or, on any failure, kept as it was.
 class PlaylistFile {
 public:
-    // An empty `path` is a playlist that cannot be named, which fails at once.
-    PlaylistFile(std::filesystem::path path, std::string name);
+    // An empty `path` is a playlist that cannot be named, which fails at
+    // once; `refusal` says why.
+    PlaylistFile(std::filesystem::path path, std::string name, std::string refusal = {});
 
     // Starts the new file. A read-only playlist already there is not replaced.
     void create();
@@ -24,12 +25,16 @@ public:
     bool commit();
 
     const std::string& name() const { return name_; }
+    // Why it could not be written, in a few words; empty when unknown.
+    const std::string& failureReason() const { return reason_; }
 
 private:
     std::filesystem::path path_;
     std::string name_;
     std::optional<OutputFile> output_;
     bool failed_ = false;
+    std::string reason_;
+    void fail(std::string reason);
 };
 
 }  // namespace kelbrin

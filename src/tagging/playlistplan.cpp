@@ -1,5 +1,6 @@
 #include "tagging/playlistplan.h"
 
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "tagging/folderpieces.h"
 
@@ -26,6 +27,16 @@ bool isForbidden(char c)
 
 bool canBePartOfFileName(std::string_view text) { return std::ranges::none_of(text, isForbidden); }
 
+std::string fileNameRefusal(std::string_view text)
+{
+    const auto forbidden = std::ranges::find_if(text, isForbidden);
+    if (forbidden == text.end())
+        return {};
+    if (ForbiddenInNames.find(*forbidden) == std::string_view::npos)
+        return "a file name cannot hold control characters";
+    return reasons::forbiddenCharacter(*forbidden);
+}
+
 PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::string& artistText)
 {
     const FolderPieces pieces = splitFolder(folder);
@@ -36,7 +47,8 @@ PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::strin
     plan.folderPlaylistName = folderName + std::string(PlaylistExtension);
     plan.folderPlaylist = folderPath / pathFromUtf8(plan.folderPlaylistName);
     plan.parentPlaylistName = artistText + std::string(ArtistSeparator) + plan.folderPlaylistName;
-    if (canBePartOfFileName(artistText))
+    plan.parentPlaylistRefusal = fileNameRefusal(artistText);
+    if (plan.parentPlaylistRefusal.empty())
         plan.parentPlaylist = pieces.parent / pathFromUtf8(plan.parentPlaylistName);
     plan.parentLinePrefix = pieces.name.string() + static_cast<char>(std::filesystem::path::preferred_separator);
     return plan;

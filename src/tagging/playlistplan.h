@@ -13,6 +13,8 @@ struct PlaylistPlan {
     std::filesystem::path folderPlaylist;
     // Empty when the artist text cannot be part of a file name.
     std::filesystem::path parentPlaylist;
+    // Why, when it is empty: the character that a name cannot hold.
+    std::string parentPlaylistRefusal;
     // The playlists' file names as UTF-8, for the status log.
     std::string folderPlaylistName;
     std::string parentPlaylistName;
@@ -27,5 +29,9 @@ PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::strin
 // file system accepts in a name: separators, a drive colon, wildcards,
 // quotes, redirections and control characters.
 bool canBePartOfFileName(std::string_view text);
+
+// Why `text` cannot be part of a file name, naming its first such character;
+// empty when it can.
+std::string fileNameRefusal(std::string_view text);
 
 }  // namespace kelbrin

@@ -1,6 +1,7 @@
 #include "tagging/removesuffix.h"
 
 #include "batch/messages.h"
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "tagging/nametext.h"
 
@@ -52,11 +53,27 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     const std::string newName = withoutSuffix(oldName, mark);
     if (newName == oldName)
         return {};
+    const auto cannotRename = [&name](std::string_view reason) {
+        return FileOutcome{messages::withReason(messages::cannotRename(name), reason), false};
+    };
     // A name that was nothing but the mark leaves no name to give the file;
     // and a folder that has taken the selected file's place since the
     // selection was made is not the user's to rename.
-    if (newName.empty() || !isExistingFile(oldPath) || !renameWithoutReplacing(oldPath, oldPath.parent_path() / pathFromUtf8(newName)))
-        return {messages::cannotRename(name), false};
+    if (newName.empty())
+        return cannotRename(reasons::NoNameLeft);
+    if (!isExistingFile(oldPath)) {
+        std::error_code error;
+        return cannotRename(std::filesystem::exists(oldPath, error) ? reasons::NotAFile : reasons::NoSuchFile);
+    }
+    const std::filesystem::path newPath = oldPath.parent_path() / pathFromUtf8(newName);
+    if (!renameWithoutReplacing(oldPath, newPath)) {
+        const std::string reason = systemFailureReason();
+        // The name is taken, though it may not be listed: say by whom.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)))
+            return cannotRename(reasons::exists(newName));
+        return cannotRename(reason);
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "tagging/updatetag.h"
 
 #include "batch/messages.h"
+#include "files/failurereason.h"
 #include "files/file.h"
 #include "files/filesystem.h"
 #include "tagging/nametext.h"
@@ -63,27 +64,30 @@ private:
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     const std::string name = fileNameText(path);
-    const FileOutcome cannotTag{messages::cannotTag(name), false};
+    const auto cannotTag = [&name](std::string_view reason) {
+        return FileOutcome{messages::withReason(messages::cannotTag(name), reason), false};
+    };
 
     // Root may write anything; the owner's write bit says what the user meant.
     if (isReadOnly(path))
-        return cannotTag;
+        return cannotTag(reasons::ReadOnly);
     File file = File::open(path, File::Mode::ReadWrite);
     if (!file.isOpen())
-        return cannotTag;
+        return cannotTag(openFailureReason(path));
     const std::int64_t length = file.size();
     std::optional<TagRecord> existingTag;
     if (length < 0 || !readExistingTag(file, length, existingTag))
-        return cannotTag;
+        return cannotTag(systemFailureReason());
 
     const TagRecord record = renderTagRecord(existingTag, splitNameText(name).base, inputs);
     const std::int64_t offset = existingTag ? length - TagSize : length;
     if (!writeRecordAt(file, offset, record)) {
+        const std::string reason = systemFailureReason();
         undoFailedWrite(file, length, existingTag);
-        return cannotTag;
+        return cannotTag(reason);
     }
     if (!file.close())
-        return cannotTag;
+        return cannotTag(systemFailureReason());
     return {};
 }
 

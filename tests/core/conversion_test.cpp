@@ -263,7 +263,7 @@ TEST_F(Conversion, AReadOnlyOutputIsNeverReplaced)
     folder.write("a.wav", bytesOf("keep me"));
     std::filesystem::permissions(folder / "a.wav", std::filesystem::perms::owner_read);
     const FileOutcome outcome = wrap("a.mp3");
-    EXPECT_EQ(outcome.statusLine, "Cannot write: a.wav");
+    EXPECT_EQ(outcome.statusLine, "Cannot write: a.wav (read-only)");
     EXPECT_TRUE(outcome.writeProblem);
     EXPECT_EQ(folder.read("a.wav"), bytesOf("keep me"));
 }
@@ -287,9 +287,9 @@ TEST_F(Conversion, AnOutputThatIsTheInputIsNeverWritten)
 
 TEST_F(Conversion, InputsThatCannotBeOpenedAreReported)
 {
-    EXPECT_EQ(wrap("gone.mp3").statusLine, "Cannot open: gone.mp3");
+    EXPECT_EQ(wrap("gone.mp3").statusLine, "Cannot open: gone.mp3 (no such file or folder)");
     std::filesystem::create_directory(folder / "folder.mp3");
-    EXPECT_EQ(wrap("folder.mp3").statusLine, "Cannot open: folder.mp3");
+    EXPECT_EQ(wrap("folder.mp3").statusLine, "Cannot open: folder.mp3 (not a file)");
 }
 
 TEST_F(Conversion, AFolderThatCannotBeWrittenIsReported)
@@ -303,7 +303,7 @@ TEST_F(Conversion, AFolderThatCannotBeWrittenIsReported)
     folder.write("a.mp3", standardStream(300));
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const FileOutcome outcome = wrap("a.mp3");
-    EXPECT_EQ(outcome.statusLine, "Cannot write: a.wav");
+    EXPECT_EQ(outcome.statusLine, "Cannot write: a.wav (no permission)");
     EXPECT_TRUE(outcome.writeProblem);
 }
 
@@ -345,7 +345,7 @@ TEST(ConvertCommand, AWriteProblemShowsItsBoxAndGoesOn)
     FakePrompts prompts;
     BatchContext context{list, log, prompts};
     runConvert(context);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot write: a.wav"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot write: a.wav (read-only)"});
     EXPECT_EQ(prompts.boxes.back(), "information: Conversion completed");
     EXPECT_NE(std::find(prompts.boxes.begin(), prompts.boxes.end(), "error: Problems while writing"),
               prompts.boxes.end());

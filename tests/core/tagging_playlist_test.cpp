@@ -124,23 +124,41 @@ INSTANTIATE_TEST_SUITE_P(Table, BothPlaylists, testing::Values(
                  {{"\u00e9t\u00e9 \u65e5.mp3", true}}, "L\u00efve.m3u", "B\u00e4nd - L\u00efve.m3u",
                  {"\u00e9t\u00e9 \u65e5.mp3"}}));
 
-class ForbiddenArtist : public testing::TestWithParam<std::string> {};
+struct ForbiddenCase {
+    std::string artist;
+    std::string reason;
+};
+
+void PrintTo(const ForbiddenCase& c, std::ostream* out) { *out << c.artist; }
+
+class ForbiddenArtist : public testing::TestWithParam<ForbiddenCase> {};
 
 TEST_P(ForbiddenArtist, OnlyTheFolderPlaylistIsWritten)
 {
-    const std::string artist = GetParam();
+    const std::string artist = GetParam().artist;
     AlbumFolder album("Band", "Live", {{"a.mp3", true}});
 
     EXPECT_TRUE(runCreateM3u(album.context, artist));
 
-    EXPECT_EQ(album.log.lines, (Lines{"Cannot write: " + artist + " - Live.m3u", "m3u written."}));
+    EXPECT_EQ(album.log.lines,
+              (Lines{"Cannot write: " + artist + " - Live.m3u (" + GetParam().reason + ")", "m3u written."}));
     EXPECT_EQ(readText(album.folder / "Live.m3u"), playlistBytes({"a.mp3"}));
     EXPECT_EQ(namesIn(album.parent), Lines{"Live"});
     EXPECT_EQ(namesIn(album.temp.path()), Lines{"Band"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForbiddenArtist, testing::Values(
-    "AC/DC", "..\\..\\x", "C:", "a*", "a?", "\"q\"", "<a>", "a|b", "tab\there", "line\nbreak", "del\x7f"));
+    ForbiddenCase{"AC/DC", "a file name cannot hold \"/\""},
+    ForbiddenCase{"..\\..\\x", "a file name cannot hold \"\\\""},
+    ForbiddenCase{"C:", "a file name cannot hold \":\""},
+    ForbiddenCase{"a*", "a file name cannot hold \"*\""},
+    ForbiddenCase{"a?", "a file name cannot hold \"?\""},
+    ForbiddenCase{"\"q\"", "a file name cannot hold '\"'"},
+    ForbiddenCase{"<a>", "a file name cannot hold \"<\""},
+    ForbiddenCase{"a|b", "a file name cannot hold \"|\""},
+    ForbiddenCase{"tab\there", "a file name cannot hold control characters"},
+    ForbiddenCase{"line\nbreak", "a file name cannot hold control characters"},
+    ForbiddenCase{"del\x7f", "a file name cannot hold control characters"}));
 
 TEST(CreateM3u, EmptySelectionWritesNothing)
 {
@@ -183,7 +201,8 @@ TEST(CreateM3u, PlaylistThatCannotBeReplacedKeepsItsBytes)
 
     EXPECT_TRUE(runCreateM3u(album.context, "Band"));
 
-    EXPECT_EQ(album.log.lines, (Lines{"Cannot write: Live.m3u", "Cannot write: Band - Live.m3u", "m3u written."}));
+    EXPECT_EQ(album.log.lines, (Lines{"Cannot write: Live.m3u (read-only)",
+                                      "Cannot write: Band - Live.m3u (a folder has that name)", "m3u written."}));
     EXPECT_EQ(readText(album.folder / "Live.m3u"), "kept\r\n");
     EXPECT_TRUE(std::filesystem::is_directory(album.parent / "Band - Live.m3u"));
     EXPECT_EQ(namesIn(album.folder), (Lines{"Live.m3u", "a.mp3", "b.mp3"}));

@@ -91,7 +91,7 @@ TEST(SuffixRemoval, NeverReplacesAFileOfTheNewName)
 
     EXPECT_TRUE(run(Command::Excl));
 
-    EXPECT_EQ(run.log.lines, (Lines{"Cannot rename: a!.mp3", "! removed."}));
+    EXPECT_EQ(run.log.lines, (Lines{"Cannot rename: a!.mp3 (a.mp3 exists)", "! removed."}));
     EXPECT_EQ(folder.names(), (Lines{"a!.mp3", "a.mp3", "b.mp3"}));
     EXPECT_EQ(folder.read("a!.mp3"), contentOf("a!.mp3"));
     EXPECT_EQ(folder.read("a.mp3"), contentOf("a.mp3"));
@@ -105,7 +105,7 @@ TEST(SuffixRemoval, NameThatIsOnlyTheMarkIsNotRenamed)
 
     EXPECT_TRUE(run(Command::Excl));
 
-    EXPECT_EQ(run.log.lines, (Lines{"Cannot rename: !", "! removed."}));
+    EXPECT_EQ(run.log.lines, (Lines{"Cannot rename: ! (no name would be left)", "! removed."}));
     EXPECT_EQ(folder.names(), (Lines{"!", "!!s"}));
 }
 

@@ -300,11 +300,11 @@ TEST(UpdateTag, FilesThatCannotBeTaggedAreReportedAndUnchanged)
                                  std::filesystem::perm_options::remove);
     std::filesystem::create_directory(folder / "folder.mp3");
 
-    EXPECT_EQ(UpdateTag(folder / "read-only.mp3", {.artist = "A"}).statusLine, "Cannot tag: read-only.mp3");
+    EXPECT_EQ(UpdateTag(folder / "read-only.mp3", {.artist = "A"}).statusLine, "Cannot tag: read-only.mp3 (read-only)");
     EXPECT_EQ(folder.read("read-only.mp3"), content);
-    EXPECT_EQ(UpdateTag(folder / "gone.mp3", {}).statusLine, "Cannot tag: gone.mp3");
+    EXPECT_EQ(UpdateTag(folder / "gone.mp3", {}).statusLine, "Cannot tag: gone.mp3 (no such file or folder)");
     EXPECT_FALSE(folder.exists("gone.mp3"));
-    EXPECT_EQ(UpdateTag(folder / "folder.mp3", {}).statusLine, "Cannot tag: folder.mp3");
+    EXPECT_EQ(UpdateTag(folder / "folder.mp3", {}).statusLine, "Cannot tag: folder.mp3 (not a file)");
 }
 
 #ifndef _WIN32
@@ -348,7 +348,7 @@ TEST(UpdateTag, FailedAppendLeavesTheFileAtItsLength)
         FileSizeLimit limit(1050);
         outcome = UpdateTag(folder / "01 x.mp3", {.artist = "A"});
     }
-    EXPECT_EQ(outcome.statusLine, "Cannot tag: 01 x.mp3");
+    EXPECT_EQ(outcome.statusLine, "Cannot tag: 01 x.mp3 (file too large)");
     EXPECT_EQ(folder.read("01 x.mp3"), content);
 }
 #endif
@@ -371,7 +371,7 @@ TEST(SetTag, TagsTheSelectionReportsFailuresAndKeepsTheList)
 
     EXPECT_TRUE(runSetTag(context, {.artist = "Band", .album = "Live"}));
 
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Cannot tag: 02 b.mp3", "TAGs inserted."}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Cannot tag: 02 b.mp3 (read-only)", "TAGs inserted."}));
     EXPECT_TRUE(prompts.boxes.empty());
     EXPECT_EQ(lastRecord(folder.read("01 a.mp3")), recordOf({.title = "a", .artist = "Band", .album = "Live"}));
     EXPECT_EQ(folder.read("02 b.mp3"), filler(200));

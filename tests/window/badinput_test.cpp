@@ -131,7 +131,7 @@ TEST_F(MainWindowBadInput, AnArtistHoldingADroppedPathWritesOnlyTheFolderPlaylis
     click(window.SelectAll);
     click(window.Createm3u);
 
-    EXPECT_EQ(log(), QString::fromStdString("Cannot write: " + (album / "a.mp3").string() + " - Live.m3u\nm3u written."));
+    EXPECT_EQ(log(), QString::fromStdString("Cannot write: " + (album / "a.mp3").string() + " - Live.m3u (a file name cannot hold \"/\")\nm3u written."));
     EXPECT_TRUE(fs::exists(album / "Live.m3u"));
     for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
         EXPECT_TRUE(entry.path().filename() == "Band" || entry.path().filename() == "Live"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 using namespace kelbrin::test;
@@ -246,4 +248,43 @@ TEST_F(MainWindowCommands, ACommandsOwnChangeIsListedOnce)
     QTest::qWait(300);
     EXPECT_EQ(listed(), QStringList{"a.mp3"});
     EXPECT_EQ(listings.count(), 1);
+}
+
+TEST_F(MainWindowCommands, FailureLinesSayWhy)
+{
+    struct Failure {
+        const char* what;
+        std::function<void()> prepare;
+        QPushButton* button;
+        QString line;
+    };
+    const auto readOnly = [this](const char* name) {
+        std::filesystem::permissions(folder / name, std::filesystem::perms::owner_read);
+    };
+    const Failure failures[] = {
+        {"a name already taken",
+         [&] { folder.write("11 Encore!.mp3", bytesOf("x")); folder.write("11 Encore.mp3", bytesOf("y")); },
+         window.RemoveExcl, "Cannot rename: 11 Encore!.mp3 (11 Encore.mp3 exists)"},
+        {"a read-only file to tag",
+         [&] { folder.write("02 Wildfire.mp3", standardStream(1'000)); readOnly("02 Wildfire.mp3"); },
+         window.SetTag, "Cannot tag: 02 Wildfire.mp3 (read-only)"},
+        {"an artist that no name can hold",
+         [&] { folder.write("a.mp3", standardStream(1'000)); window.Artist->setText("AC/DC"); },
+         window.Createm3u,
+         "Cannot write: AC/DC - " + QString::fromStdString(folder.path().filename().string())
+             + ".m3u (a file name cannot hold \"/\")"},
+        {"a read-only output",
+         [&] { folder.write("a.mp3", standardStream(1'000)); folder.write("a.wav", bytesOf("x")); readOnly("a.wav"); },
+         window.Convert, "Cannot write: a.wav (read-only)"},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        for (const std::string& name : folder.names())
+            std::filesystem::remove(folder / name);
+        failure.prepare();
+        window.FormPaint();
+        select({listed().front()});
+        click(failure.button);
+        EXPECT_EQ(logLines().front(), failure.line);
+    }
 }
