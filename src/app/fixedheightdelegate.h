@@ -2,16 +2,26 @@
 
 #include <QStyledItemDelegate>
 
-// Gives every row of a list the same height, whatever the font would ask for.
+// Gives every row of a list the same height, whatever the font would ask for,
+// and shows a name whole in a hint where the list is too narrow for it.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     FixedHeightDelegate(int itemHeight, QObject* parent) : QStyledItemDelegate(parent), itemHeight_(itemHeight) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Whether the item's text is drawn shortened in `option`'s place.
+    bool isShortened(const QAbstractItemView* view, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) const;
+
+protected:
+    // Where the item is drawn within its row.
+    virtual QStyleOptionViewItem placed(const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(itemHeight_);
-        return size;
+        (void)index;
+        return option;
     }
 
 private:

@@ -25,11 +25,16 @@ std::filesystem::path FolderDelegate::pathOf(const QListWidgetItem* item)
     return item ? std::filesystem::path(item->data(PathRole).toByteArray().toStdString()) : std::filesystem::path();
 }
 
-void FolderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QStyleOptionViewItem FolderDelegate::placed(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem indented = option;
     indented.rect.setLeft(option.rect.left() + IndentPerLevel * index.data(DepthRole).toInt());
-    QStyledItemDelegate::paint(painter, indented, index);
+    return indented;
+}
+
+void FolderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, placed(option, index), index);
 }
 
 QSize FolderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

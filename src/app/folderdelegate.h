@@ -20,4 +20,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    QStyleOptionViewItem placed(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -1,5 +1,6 @@
 #include "app/kelbrin.h"
 
+#include "app/elasticlayout.h"
 #include "app/fixedheightdelegate.h"
 #include "app/folderdelegate.h"
 #include "app/views.h"
@@ -24,6 +25,7 @@
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -96,9 +98,8 @@ std::string tagText(const TEditDrop* field)
 }  // namespace
 
 TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       prompts_(prompts),
       mask_(QString::fromLatin1(Filters[0].mask))
 {
@@ -106,9 +107,12 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
     setWindowTitle(QStringLiteral("Kelbrin"));
     setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
     setFont(windowFont());
-    setFixedSize(ClientSize);
+    // The layout's size is the smallest: every control has its place there.
+    setMinimumSize(ClientSize);
+    resize(ClientSize);
 
     createControls();
+    arrangeForResizing();
     setTabOrder();
     fileListView_ = std::make_unique<ListWidgetFileList>(
         *FileListBox, [this] { return currentFolder_; }, [this] { reReadFileList(); });
@@ -134,6 +138,8 @@ void TKelbrin::createControls()
     FileListBox = place(new QListWidget(this), "FileListBox", QRect(264, 0, 345, 329));
     FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileListBox->setUniformItemSizes(true);
+    // A long name keeps its extension in sight; the hint shows it whole.
+    FileListBox->setTextElideMode(Qt::ElideMiddle);
     // A delegate rather than a style sheet: a style sheet would bring the
     // style sheet machinery into every paint of the window.
     FileListBox->setItemDelegate(new FixedHeightDelegate(FileItemHeight, FileListBox));
@@ -194,6 +200,34 @@ void TKelbrin::createControls()
                               QRect(7, 379, 52, 25));
     ButtontoMp3 = createButton(this, "ButtontoMp3", tr("to Mp3"),
                                tr("Remove wave headers to obtain pure .mp3 files"), QRect(207, 379, 52, 25));
+}
+
+void TKelbrin::arrangeForResizing()
+{
+    using Share = ElasticLayout::Share;
+    // The lists and the status log take the extra room; the controls below
+    // and beside them keep their distance to the edge they stand at.
+    const ElasticLayout::Follow downward{.top = Share::All};
+    const ElasticLayout::Follow downAndRight{.left = Share::All, .top = Share::All};
+    layout_ = std::make_unique<ElasticLayout>(ClientSize);
+    layout_->add(FileListBox, {.width = Share::All, .height = Share::Most});
+    layout_->add(Errors, {.top = Share::Most, .width = Share::All, .height = Share::Rest});
+    layout_->add(DirectoryListBox, {.height = Share::All});
+    layout_->add(DriveComboBox, {});
+    layout_->add(Panel1, {.top = Share::All, .width = Share::All});
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             FilterComboBox, SelectAll, RemoveExcl, RemoveExclExcls, Convert, ButtonEdit, ButtontoMp3, Label1, Artist,
+             Label3, Year, Previous, NoName, SetTag, Createm3u})
+        layout_->add(control, downward);
+    for (QWidget* control : std::initializer_list<QWidget*>{Label2, Album, Label4, Comment})
+        layout_->add(control, downAndRight);
+}
+
+void TKelbrin::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (layout_)
+        layout_->apply(size());
 }
 
 void TKelbrin::setTabOrder()

@@ -20,6 +20,7 @@ class QPushButton;
 class TEditDrop;
 class ListWidgetFileList;
 class PlainTextStatusLog;
+class ElasticLayout;
 
 namespace kelbrin {
 class FileList;
@@ -85,10 +86,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
+    void arrangeForResizing();
     void setTabOrder();
     void connectHandlers();
     // Makes `folder` the shown one without reading it; false when it is no folder.
@@ -119,6 +122,7 @@ private:
     kelbrin::Prompts& prompts_;
     std::unique_ptr<ListWidgetFileList> fileListView_;
     std::unique_ptr<PlainTextStatusLog> statusLogView_;
+    std::unique_ptr<ElasticLayout> layout_;
     QFileSystemWatcher* folderWatcher_ = nullptr;
     std::filesystem::path currentFolder_;
     QString mask_;

@@ -2,7 +2,11 @@
 #include "controls/editdrop.h"
 #include "windowsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +16,8 @@
 #include <QStyleOption>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace kelbrin::test;
 
@@ -116,9 +122,11 @@ TEST_F(MainWindowLayout, NoTwoControlsOverlap)
 TEST_F(MainWindowLayout, WindowSettings)
 {
     EXPECT_EQ(window.windowTitle(), "Kelbrin");
+    EXPECT_EQ(window.size(), QSize(612, 469));
     EXPECT_EQ(window.minimumSize(), QSize(612, 469));
-    EXPECT_EQ(window.maximumSize(), QSize(612, 469));
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_GT(window.maximumSize().width(), 612);
+    EXPECT_GT(window.maximumSize().height(), 469);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.font().pixelSize(), 11);
 
@@ -134,6 +142,66 @@ TEST_F(MainWindowLayout, WindowSettings)
     EXPECT_EQ(window.Errors->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(window.Errors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(window.Errors->isReadOnly());
+}
+
+TEST_F(MainWindowLayout, ResizingGrowsTheListsAndKeepsTheRestAtItsEdge)
+{
+    std::map<QString, QRect> first;
+    for (const QWidget* control : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        first[control->objectName()] = control->geometry();
+    window.show();
+
+    constexpr int Wider = 300;
+    constexpr int Taller = 240;
+    window.resize(612 + Wider, 469 + Taller);
+    const auto now = [this](const char* name) {
+        return window.findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+    };
+    const auto at = [&first](const char* name) { return first.at(QString::fromLatin1(name)); };
+    // The file list and the status log share the extra height, two thirds and one third.
+    EXPECT_EQ(now("FileListBox"), at("FileListBox").adjusted(0, 0, Wider, 160));
+    EXPECT_EQ(now("Errors"), at("Errors").adjusted(0, 160, Wider, Taller));
+    EXPECT_EQ(now("DirectoryListBox"), at("DirectoryListBox").adjusted(0, 0, 0, Taller));
+    EXPECT_EQ(now("DriveComboBox"), at("DriveComboBox"));
+    EXPECT_EQ(now("Panel1"), at("Panel1").adjusted(0, Taller, Wider, Taller));
+    for (const char* name : {"FilterComboBox", "SelectAll", "RemoveExcl", "RemoveExclExcls", "Convert", "ButtonEdit",
+                             "ButtontoMp3", "Label1", "Artist", "Label3", "Year", "Previous", "NoName", "SetTag",
+                             "Createm3u"}) {
+        EXPECT_EQ(now(name), at(name).translated(0, Taller)) << name;
+    }
+    for (const char* name : {"Label2", "Album", "Label4", "Comment"}) {
+        EXPECT_EQ(now(name), at(name).translated(Wider, Taller)) << name;
+    }
+
+    // Back at the first size, every control is at its place again.
+    window.resize(612, 469);
+    for (const auto& [name, geometry] : first) {
+        EXPECT_EQ(window.findChild<QWidget*>(name)->geometry(), geometry) << name.toStdString();
+    }
+}
+
+TEST_F(MainWindowLayout, ANameTooLongForTheFileListShowsWholeInItsHint)
+{
+    kelbrin::test::TempFolder folder;
+    const std::string longName = std::string(120, 'n') + ".mp3";
+    folder.write(longName, bytesOf("x"));
+    folder.write("short.mp3", bytesOf("x"));
+    window.openFolder(folder.path());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto hintAt = [this](int row) {
+        // A hint goes away shortly after it is told to.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QRect place = window.FileListBox->visualItemRect(window.FileListBox->item(row));
+        QHelpEvent help(QEvent::ToolTip, place.center(), window.FileListBox->viewport()->mapToGlobal(place.center()));
+        QApplication::sendEvent(window.FileListBox->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_EQ(window.FileListBox->item(0)->text().toStdString(), longName);
+    EXPECT_EQ(hintAt(0).toStdString(), longName);
+    EXPECT_EQ(hintAt(1), QString());
 }
 
 TEST_F(MainWindowLayout, FilterEntries)
