@@ -5,16 +5,21 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build deps install clean bench sanitize fuzz windows-core windows-tests windows-deps
+.PHONY: run test build configure deps install clean bench sanitize fuzz windows-core windows-tests windows-deps
 
-run: build
-	$(BUILD_DIR)/src/app/kelbrin
+# Builds only the program, not the tests; `make run FOLDER=~/Music/Band/Live`
+# opens that folder first.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin
+	$(BUILD_DIR)/src/app/kelbrin $(FOLDER)
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Installs only what is missing, so that a prepared machine needs no network.

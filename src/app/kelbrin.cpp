@@ -89,6 +89,13 @@ std::filesystem::path startFolder()
     return error ? std::filesystem::path(QDir::homePath().toStdString()) : folder;
 }
 
+// The folder of a file named on the command line, so that opening a song
+// shows the album it belongs to.
+std::filesystem::path folderOfFile(const std::filesystem::path& path)
+{
+    return kelbrin::isExistingFile(path) ? std::filesystem::absolute(path).parent_path() : std::filesystem::path();
+}
+
 // Tags hold one byte per character: composed accents count as one.
 std::string tagText(const TEditDrop* field)
 {
@@ -97,7 +104,7 @@ std::string tagText(const TEditDrop* field)
 
 }  // namespace
 
-TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
+TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       prompts_(prompts),
@@ -121,7 +128,9 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, QWidget* parent)
     connectHandlers();
 
     // The browser is filled when the window is first shown.
-    if (!followFolder(startFolder()))
+    if (!folder.empty() && !followFolder(folder) && !followFolder(folderOfFile(folder)))
+        prompts_.error(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)));
+    if (currentFolder_.empty() && !followFolder(startFolder()))
         followFolder(QDir::homePath().toStdString());
     // Artist and Album start from the names of the start folder and the one above it.
     DirectoryListBoxDblClick(currentFolder_);

@@ -36,7 +36,10 @@ class TKelbrin : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TKelbrin(kelbrin::Prompts& prompts, QWidget* parent = nullptr);
+    // Shows `folder` first (a file's own folder when it names a file); with
+    // none, or one that cannot be opened, the folder the program started in.
+    explicit TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folder = {},
+                      QWidget* parent = nullptr);
     ~TKelbrin() override;
 
     // The folder that the browser shows.

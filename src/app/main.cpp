@@ -3,7 +3,23 @@
 #include "app/prompts.h"
 #include "editor/editor.h"
 
+#include <QFile>
+
 #include <exception>
+#include <filesystem>
+
+namespace {
+
+// `kelbrin [FOLDER]`: the folder to show first, as the system spells its name.
+std::filesystem::path folderArgument()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2)
+        return {};
+    return std::filesystem::path(QFile::encodeName(arguments.at(1)).toStdString());
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,7 +27,7 @@ int main(int argc, char** argv)
     KelbrinApplication application(argc, argv, prompts);
     KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
     try {
-        TKelbrin mainWindow(prompts);
+        TKelbrin mainWindow(prompts, folderArgument());
         Kelbrin = &mainWindow;
         TFormEditor editor(prompts, &mainWindow);
         FormEditor = &editor;

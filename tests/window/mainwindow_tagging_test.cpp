@@ -182,3 +182,31 @@ TEST(MainWindowStart, ArtistAndAlbumComeFromTheStartFolder)
     EXPECT_EQ(window.Artist->text(), "Band");
     EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(album));
 }
+
+TEST(MainWindowStart, AFolderGivenAtStartIsShownFirst)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "Band/Live");
+    folder.write("Band/Live/01 Intro.mp3", bytesOf("x"));
+    struct Start {
+        std::filesystem::path given;
+        std::filesystem::path shown;
+        std::vector<std::string> boxes;
+    };
+    const Start starts[] = {
+        {folder / "Band/Live", folder / "Band/Live", {}},
+        // A song: the album it belongs to.
+        {folder / "Band/Live/01 Intro.mp3", folder / "Band/Live", {}},
+        // Gone: said so, and the folder the program started in instead.
+        {folder / "Band/Gone", std::filesystem::current_path(),
+         {"error: Cannot open: " + (folder / "Band/Gone").string()}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.given.string());
+        RecordingPrompts prompts;
+        TKelbrin window(prompts, start.given);
+        EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(start.shown));
+        EXPECT_EQ(prompts.boxes, start.boxes);
+        EXPECT_EQ(window.Album->text().toStdString(), start.shown.filename().string());
+    }
+}
