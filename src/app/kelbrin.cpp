@@ -97,10 +97,9 @@ std::filesystem::path folderOfFile(const std::filesystem::path& path)
 }
 
 // Tags hold one byte per character: composed accents count as one.
-std::string tagText(const TEditDrop* field)
-{
-    return field->text().normalized(QString::NormalizationForm_C).toStdString();
-}
+std::string composed(const QString& text) { return text.normalized(QString::NormalizationForm_C).toStdString(); }
+std::string composedUtf8(const std::string& text) { return composed(QString::fromStdString(text)); }
+std::string tagText(const TEditDrop* field) { return composed(field->text()); }
 
 }  // namespace
 
@@ -511,7 +510,8 @@ void TKelbrin::SetTagClick()
                                     .year = tagText(Year),
                                     .comment = tagText(Comment),
                                     .previous = Previous->isChecked(),
-                                    .noName = NoName->isChecked()};
+                                    .noName = NoName->isChecked(),
+                                    .compose = composedUtf8};
     runCommand([&](kelbrin::BatchContext& context) { return kelbrin::runSetTag(context, inputs); });
 }
 

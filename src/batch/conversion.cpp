@@ -152,16 +152,16 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
         return refused(messages::tooShort(name));
 
     FileHead head(in);
-    const DataStart dataStart = locateDataStart(head, length);
-    if (dataStart.kind == DataStart::Kind::ReadError)
+    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
+    if (stream.kind == StreamStart::Kind::ReadError)
         return openFailed(name);
-    if (dataStart.kind == DataStart::Kind::NotMpeg)
+    if (stream.kind == StreamStart::Kind::NotStandard)
         return refused(messages::notStandard(name));
-    const std::int64_t streamStart = findStandardSync(head, dataStart.offset);
-    if (streamStart == SyncReadError || (streamStart >= 0 && !in.seek(streamStart)))
+    // An ID3v2 tag that opens the data goes out with the stream and whatever
+    // lies between them, so that wrapping and extracting give a file back as it was.
+    const std::int64_t outputStart = stream.leadingTagSize > 0 ? stream.dataStart : stream.sync;
+    if (!in.seek(outputStart))
         return openFailed(name);
-    if (streamStart == SyncNotFound)
-        return refused(messages::notStandard(name));
 
     const std::filesystem::path output = withExtension(input, Mp3Extension);
     if (auto refusal = refuseOutput(output, input))

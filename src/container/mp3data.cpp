@@ -1,5 +1,6 @@
 #include "container/mp3data.h"
 
+#include "container/id3v2.h"
 #include "container/waveheader.h"
 #include "files/file.h"
 
@@ -40,17 +41,30 @@ bool readAt(FileHead& file, std::int64_t offset, std::byte* data, std::size_t si
 
 FileHead::FileHead(File& file) : file_(file)
 {
-    // A failed read leaves the head empty: every request then goes to the
+    // A failed read leaves the window empty: every request then goes to the
     // file, which reports the failure where it matters.
     count_ = std::max<std::int64_t>(0, file_.readAt(0, bytes_.data(), bytes_.size()));
 }
 
+bool FileHead::holds(std::int64_t offset, std::size_t size) const
+{
+    return offset >= start_ && offset + static_cast<std::int64_t>(size) <= start_ + count_;
+}
+
 std::int64_t FileHead::readAt(std::int64_t offset, std::byte* data, std::size_t size)
 {
-    if (offset < 0 || offset + static_cast<std::int64_t>(size) > count_)
+    if (offset < 0 || size > bytes_.size())
         return file_.readAt(offset, data, size);
-    std::copy_n(bytes_.begin() + offset, size, data);
-    return static_cast<std::int64_t>(size);
+    if (!holds(offset, size)) {
+        const std::int64_t count = file_.readAt(offset, bytes_.data(), bytes_.size());
+        start_ = offset;
+        count_ = std::max<std::int64_t>(0, count);
+        if (count < 0)
+            return count;
+    }
+    const std::int64_t available = std::min<std::int64_t>(static_cast<std::int64_t>(size), start_ + count_ - offset);
+    std::copy_n(bytes_.begin() + (offset - start_), available, data);
+    return available;
 }
 
 DataStart locateDataStart(FileHead& file, std::int64_t length)
@@ -67,7 +81,9 @@ DataStart locateDataStart(FileHead& file, std::int64_t length)
         return {Kind::NotMpeg, 0};
 
     std::int64_t chunk = riff::FirstChunkOffset;
-    while (chunk + riff::ChunkHeaderSize <= length) {
+    for (int walked = 0; chunk + riff::ChunkHeaderSize <= length; ++walked) {
+        if (walked == riff::MaxChunksBeforeData)
+            return {Kind::NotMpeg, 0};
         std::array<std::byte, riff::ChunkHeaderSize> header{};
         if (!readAt(file, chunk, header.data(), header.size()))
             return {Kind::ReadError, 0};
@@ -106,6 +122,49 @@ std::int64_t findStandardSync(FileHead& file, std::int64_t from)
     if (match == end || match - window.begin() >= StreamSearchWindow)
         return SyncNotFound;
     return from + (match - window.begin());
+}
+
+std::int64_t id3v2TagSizeAt(FileHead& file, std::int64_t offset, std::int64_t length)
+{
+    std::array<std::byte, id3v2::HeaderSize> header{};
+    const std::int64_t count = file.readAt(offset, header.data(), header.size());
+    if (count < 0)
+        return -1;
+    if (count < static_cast<std::int64_t>(header.size()))
+        return 0;
+    const std::int64_t size = id3v2TagSize(header);
+    // A tag that claims more than the file holds is not one.
+    return size <= length - offset ? size : 0;
+}
+
+StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
+{
+    using Kind = StreamStart::Kind;
+    const DataStart data = locateDataStart(file, length);
+    switch (data.kind) {
+    case DataStart::Kind::ReadError:
+        return {Kind::ReadError};
+    case DataStart::Kind::NotMpeg:
+        return {Kind::NotStandard};
+    case DataStart::Kind::Plain:
+    case DataStart::Kind::Wrapped:
+        break;
+    }
+    StreamStart start{Kind::Found, data.offset};
+    start.leadingTagSize = id3v2TagSizeAt(file, data.offset, length);
+    if (start.leadingTagSize < 0)
+        return {Kind::ReadError};
+    const std::int64_t behindTag = data.offset + start.leadingTagSize;
+    if (data.kind == DataStart::Kind::Plain && plain == PlainStream::AtDataStart) {
+        start.sync = behindTag;
+        return start;
+    }
+    start.sync = findStandardSync(file, behindTag);
+    if (start.sync == SyncReadError)
+        return {Kind::ReadError};
+    if (start.sync == SyncNotFound)
+        return {Kind::NotStandard};
+    return start;
 }
 
 }  // namespace kelbrin

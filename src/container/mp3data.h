@@ -12,6 +12,10 @@ namespace riff {
 inline constexpr std::int64_t ChunkHeaderSize = 8;   // identifier and 32-bit size
 inline constexpr std::int64_t FormTypeOffset = 8;    // "WAVE" behind "RIFF" and its size
 inline constexpr std::int64_t FirstChunkOffset = 12;
+// Real wave files hold a handful of chunks before their data; a walk that
+// meets more is reading a damaged file, and would otherwise take as long
+// as the file is large.
+inline constexpr int MaxChunksBeforeData = 1024;
 }  // namespace riff
 
 // Where the MP3 data of a file begin, as far as its container says.
@@ -26,21 +30,24 @@ struct DataStart {
     std::int64_t offset = 0;
 };
 
-// The first bytes of a file, read once: a usual wave file's chunk headers
-// and the start of its stream lie in them, so that looking for the stream
-// reads the disk once rather than once per chunk.
+// A window of a file's bytes, starting with its first ones: a usual wave
+// file's chunk headers and the start of its stream lie in them, so that
+// looking for the stream reads the disk once rather than once per chunk.
+// A read outside the window moves it there.
 class FileHead {
 public:
     static constexpr std::size_t Size = 4096;
 
     explicit FileHead(File& file);
-    // As File::readAt, served from the bytes read at the start when they
-    // hold the whole range.
+    // As File::readAt, served from the window.
     std::int64_t readAt(std::int64_t offset, std::byte* data, std::size_t size);
 
 private:
+    bool holds(std::int64_t offset, std::size_t size) const;
+
     File& file_;
     std::array<std::byte, Size> bytes_{};
+    std::int64_t start_ = 0;   // the file offset of `bytes_[0]`
     std::int64_t count_ = 0;   // how many of `bytes_` the file filled
 };
 
@@ -58,5 +65,28 @@ inline constexpr std::int64_t SyncReadError = -2;
 // positions from `from` on, seen whole even near the window's end;
 // SyncNotFound when there is none, SyncReadError when the file cannot be read.
 std::int64_t findStandardSync(FileHead& file, std::int64_t from);
+
+// The size of the well-formed ID3v2 tag that begins at `offset` and ends
+// within the file's `length`; 0 when there is none, -1 when the file cannot
+// be read.
+std::int64_t id3v2TagSizeAt(FileHead& file, std::int64_t offset, std::int64_t length);
+
+// Where a file's stream begins, behind its container and behind an ID3v2 tag
+// that opens the container's data.
+struct StreamStart {
+    enum class Kind { Found, NotStandard, ReadError };
+    Kind kind = Kind::NotStandard;
+    std::int64_t dataStart = 0;      // where the container's data begin: 0 for a plain file
+    std::int64_t leadingTagSize = 0; // an ID3v2 tag at `dataStart`, or 0
+    std::int64_t sync = 0;           // the stream's first frame
+};
+
+// Whether the stream of a plain file is taken to begin right behind its data
+// start (as the editor takes it) or searched for there (as extraction does).
+enum class PlainStream { AtDataStart, Searched };
+
+// The stream of a wrapped file is searched for in the `StreamSearchWindow`
+// bytes behind the data start and its leading tag.
+StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain);
 
 }  // namespace kelbrin

@@ -3,11 +3,13 @@
 #include "batch/messages.h"
 #include "container/id3v1.h"
 #include "container/mp3data.h"
+#include "container/mp3frame.h"
 #include "container/waveheader.h"
 #include "files/filesystem.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace kelbrin {
 
@@ -18,49 +20,15 @@ constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
 
 PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
-// Where the standard stream of a file begins: 0 for a plain file, the first
-// sync within the data chunk's opening bytes for a RIFF file.
-struct StreamStart {
-    enum class Kind { Found, Missing, ReadError };
-    Kind kind = Kind::Missing;
-    std::int64_t offset = 0;
-};
-
-StreamStart locateStream(File& file, std::int64_t length)
-{
-    using Kind = StreamStart::Kind;
-    FileHead head(file);
-    const DataStart start = locateDataStart(head, length);
-    switch (start.kind) {
-    case DataStart::Kind::Plain:
-        return {Kind::Found, 0};
-    case DataStart::Kind::ReadError:
-        return {Kind::ReadError, 0};
-    case DataStart::Kind::NotMpeg:
-        return {Kind::Missing, 0};
-    case DataStart::Kind::Wrapped:
-        break;
-    }
-    const std::int64_t sync = findStandardSync(head, start.offset);
-    if (sync == SyncReadError)
-        return {Kind::ReadError, 0};
-    if (sync == SyncNotFound)
-        return {Kind::Missing, 0};
-    return {Kind::Found, sync};
-}
-
 enum class FrameCheck { Standard, NotStandard, ReadError };
 
-// All six bytes count: a padded first frame (FF FB 92) is not standard.
-FrameCheck checkFrameStart(File& file, std::int64_t offset)
+FrameCheck checkFirstFrame(FileHead& head, std::int64_t offset)
 {
-    std::array<std::byte, StandardFrameStartSize> bytes{};
-    if (!file.seek(offset))
-        return FrameCheck::ReadError;
-    const std::int64_t count = file.readFully(bytes.data(), bytes.size());
+    std::array<std::byte, mpeg::FirstFrameCheckSize> frame{};
+    const std::int64_t count = head.readAt(offset, frame.data(), frame.size());
     if (count < 0)
         return FrameCheck::ReadError;
-    return count == static_cast<std::int64_t>(bytes.size()) && bytes == StandardFrameStart
+    return opensStandardStream(std::span(frame.data(), static_cast<std::size_t>(count)))
         ? FrameCheck::Standard
         : FrameCheck::NotStandard;
 }
@@ -104,16 +72,18 @@ PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string
     if (length < MinimumFileSize)
         return refused(messages::emptyOrNotStandardMp3(name));
 
-    const StreamStart start = locateStream(loaded.file, length);
+    // A leading ID3v2 tag is not part of the stream: the offset lies behind it.
+    FileHead head(loaded.file);
+    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
     switch (start.kind) {
     case StreamStart::Kind::ReadError:
         return refused(messages::cannotBeOpened(name));
-    case StreamStart::Kind::Missing:
+    case StreamStart::Kind::NotStandard:
         return refused(messages::notStandardMp3(name));
     case StreamStart::Kind::Found:
         break;
     }
-    switch (checkFrameStart(loaded.file, start.offset)) {
+    switch (checkFirstFrame(head, start.sync)) {
     case FrameCheck::ReadError:
         return refused(messages::cannotBeOpened(name));
     case FrameCheck::NotStandard:
@@ -121,7 +91,7 @@ PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string
     case FrameCheck::Standard:
         break;
     }
-    loaded.dataOffset = start.offset;
+    loaded.dataOffset = start.sync;
 
     const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
     if (!extent.readable)

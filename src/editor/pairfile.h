@@ -16,7 +16,7 @@ struct PairFile {
     std::filesystem::path path;    // resolved against the listed folder
     File file;
     // Where the standard stream begins: 0 for a plain file, inside the data
-    // chunk for a RIFF file.
+    // chunk for a RIFF file, and behind an ID3v2 tag that opens either.
     std::int64_t dataOffset = 0;
     std::int64_t milliseconds = 0; // playing length when loaded
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kelbrin {
@@ -16,6 +17,10 @@ struct TagInputs {
     bool previous = false;
     // NoName: such a tag also keeps its title instead of taking the file name.
     bool noName = false;
+    // Composes UTF-8 text (NFC), for titles taken from file names, which may
+    // be stored decomposed. The core has no Unicode tables of its own: the
+    // front end lends its own. Without it, names are taken as stored.
+    std::function<std::string(const std::string&)> compose{};
 };
 
 }  // namespace kelbrin

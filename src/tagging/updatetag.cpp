@@ -6,6 +6,7 @@
 #include "files/filesystem.h"
 #include "tagging/nametext.h"
 #include "tagging/tagrecord.h"
+#include "tagging/utf8text.h"
 
 #include <optional>
 
@@ -59,6 +60,16 @@ private:
     const TagInputs& inputs_;
 };
 
+// A name stored decomposed gives the same title as one stored composed. A
+// name that is not UTF-8 has nothing to compose: its bytes stay as they are.
+std::string titleBaseName(const std::string& name, const TagInputs& inputs)
+{
+    std::string base = splitNameText(name).base;
+    if (inputs.compose && isWellFormedUtf8(base))
+        base = inputs.compose(base);
+    return base;
+}
+
 }  // namespace
 
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
@@ -79,7 +90,7 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
     if (length < 0 || !readExistingTag(file, length, existingTag))
         return cannotTag(systemFailureReason());
 
-    const TagRecord record = renderTagRecord(existingTag, splitNameText(name).base, inputs);
+    const TagRecord record = renderTagRecord(existingTag, titleBaseName(name, inputs), inputs);
     const std::int64_t offset = existingTag ? length - TagSize : length;
     if (!writeRecordAt(file, offset, record)) {
         const std::string reason = systemFailureReason();

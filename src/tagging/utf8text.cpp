@@ -79,6 +79,14 @@ std::size_t characterCount(std::string_view text)
     return count;
 }
 
+bool isWellFormedUtf8(std::string_view text)
+{
+    for (std::size_t position = 0; position < text.size();)
+        if (!nextCharacter(text, position))
+            return false;
+    return true;
+}
+
 std::string_view firstCharacters(std::string_view text, std::size_t count)
 {
     std::size_t position = 0;

@@ -17,6 +17,9 @@ std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& positi
 
 std::size_t characterCount(std::string_view text);
 
+// Whether every byte of `text` belongs to a well-formed sequence.
+bool isWellFormedUtf8(std::string_view text);
+
 // At most the first `count` characters, never cut inside one.
 std::string_view firstCharacters(std::string_view text, std::size_t count);
 
