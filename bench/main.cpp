@@ -112,6 +112,7 @@ int main(int argc, char** argv)
         section("memory", memory, [&] { return bench::memoryRows(work, self); });
         section("bulk copy", rows, [&] { return bench::bulkCopyRows(work); });
         section("batches", rows, [&] { return bench::batchRows(work); });
+        section("damaged files", rows, [&] { return bench::damagedFileRows(work); });
         {
             QApplication application(argc, argv);
             section("large folder", rows, [&] { return bench::folderRows(work); });

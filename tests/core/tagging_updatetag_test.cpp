@@ -123,6 +123,39 @@ INSTANTIATE_TEST_SUITE_P(Table, TagTitle, testing::Values(
     TitleCase{"01 \xed\xa0\x80" "x.mp3", "???x"},
     TitleCase{"01 \xf4\x90\x80\x80" "x.mp3", "????x"}));
 
+// The front end lends its composition; here a stand-in that knows the few
+// letters of the test, so that the core's part shows: composed titles are
+// counted and mapped like typed text, names that are not UTF-8 keep their bytes.
+TEST(TagTitle, NamesStoredDecomposedAreComposedFirst)
+{
+    const std::vector<std::pair<std::string, std::string>> compositions = {
+        {"U\u0308", "\u00dc"}, {"i\u0308", "\u00ef"}, {"o\u0308", "\u00f6"}, {"e\u0301", "\u00e9"}};
+    std::vector<std::string> asked;
+    TagInputs inputs;
+    inputs.compose = [&](const std::string& text) {
+        asked.push_back(text);
+        std::string result = text;
+        for (const auto& [decomposed, composed] : compositions)
+            for (std::size_t at; (at = result.find(decomposed)) != std::string::npos;)
+                result.replace(at, decomposed.size(), composed);
+        return result;
+    };
+    TempFolder folder;
+
+    EXPECT_EQ(lastRecord(tagged(folder, "01 U\u0308ni\u0308co\u0308de\u0301.mp3", filler(200), inputs)),
+              recordOf({.title = "\xdc" "n\xef" "c\xf6" "d\xe9"}));
+    // Thirty composed letters fit, though their decomposed name is sixty characters long.
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += "e\u0301";
+    EXPECT_EQ(lastRecord(tagged(folder, "01 " + thirty + ".mp3", filler(200), inputs)),
+              recordOf({.title = std::string(30, '\xe9')}));
+
+    asked.clear();
+    EXPECT_EQ(lastRecord(tagged(folder, "01 \xff" "e\u0301.mp3", filler(200), inputs)), recordOf({.title = "?e?"}));
+    EXPECT_TRUE(asked.empty());
+}
+
 // --- the text fields ----------------------------------------------------------
 
 namespace {

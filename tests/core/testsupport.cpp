@@ -35,6 +35,39 @@ Bytes standardStream(std::size_t size)
     return bytes;
 }
 
+Bytes streamWithModeByte(std::size_t size, unsigned char modeByte)
+{
+    constexpr std::size_t ModeByteOffset = 3;
+    Bytes bytes = standardStream(size);
+    bytes.at(ModeByteOffset) = std::byte{modeByte};
+    return bytes;
+}
+
+Bytes id3v2Tag(std::size_t size, bool footer)
+{
+    constexpr std::size_t HeaderSize = 10;
+    constexpr unsigned char FooterFlag = 0x10;
+    const std::size_t bodySize = size - HeaderSize - (footer ? HeaderSize : 0);
+    Bytes body(bodySize, std::byte{0});
+    using namespace std::string_view_literals;
+    const std::string_view frames = "TIT2\0\0\0\x06\0\0\x03Title\xFF\xFB\x90\x44"sv;
+    std::memcpy(body.data(), frames.data(), std::min(frames.size(), body.size()));
+
+    auto headerOf = [&](std::string_view identifier) {
+        Bytes header = bytesOf(identifier);
+        header.push_back(std::byte{static_cast<unsigned char>(footer ? 4 : 3)});
+        header.push_back(std::byte{0});
+        header.push_back(std::byte{static_cast<unsigned char>(footer ? FooterFlag : 0)});
+        for (int shift = 21; shift >= 0; shift -= 7)
+            header.push_back(std::byte(static_cast<unsigned char>((bodySize >> shift) & 0x7F)));
+        return header;
+    };
+    Bytes tag = concat({headerOf("ID3"), body});
+    if (footer)
+        tag = concat({tag, headerOf("3DI")});
+    return tag;
+}
+
 Bytes tagRecord(std::string_view title)
 {
     Bytes tag(128, std::byte{' '});

@@ -16,6 +16,12 @@ Bytes bytesOf(std::string_view text);
 Bytes concat(std::initializer_list<Bytes> parts);
 // A standard stream of `size` bytes: the standard frame start, then a byte pattern.
 Bytes standardStream(std::size_t size);
+// A standard stream whose first frame header ends in `modeByte` instead.
+Bytes streamWithModeByte(std::size_t size, unsigned char modeByte);
+// A well-formed ID3v2 tag of `size` bytes in all (at least 10, 20 with a
+// footer): version 2.4 with a footer, else 2.3. Its body holds a title
+// frame, and bytes that look like a stream start, as cover art may.
+Bytes id3v2Tag(std::size_t size, bool footer = false);
 // A 128-byte ID3v1 tag record.
 Bytes tagRecord(std::string_view title = "title");
 std::uint32_t littleEndian32At(const Bytes& bytes, std::size_t offset);

@@ -140,3 +140,17 @@ TEST_F(MainWindowEdit, ARefusedFileKeepsTheDialogClosedAndRefreshes)
     EXPECT_EQ(prompts.boxes.front().rfind("error: \"short.mp3\" is empty or not in standard mp3 format !", 0), 0u);
     EXPECT_TRUE(window.FileListBox->selectedItems().isEmpty());
 }
+
+TEST_F(MainWindowEdit, AVariableRateFileIsRefusedAsNotStandard)
+{
+    Bytes xing = standardStream(16'000);
+    constexpr std::size_t RateMarkerOffset = 36;
+    std::copy_n(bytesOf("Xing").begin(), 4, xing.begin() + RateMarkerOffset);
+    folder.write("vbr.mp3", xing);
+    select({"vbr.mp3"});
+    edit([] {});
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes.front(),
+              "error: \"vbr.mp3\" is not in standard mp3 format !\n\n (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)");
+}

@@ -85,6 +85,24 @@ TEST_F(MainWindowTagging, SetTagWritesTheFieldsAndKeepsTheSelection)
     EXPECT_EQ(tag.substr(97, 30), std::string("caf\xE9") + std::string(26, ' '));
 }
 
+TEST_F(MainWindowTagging, ANameStoredDecomposedGivesTheComposedTitle)
+{
+    write("01 U\u0308ni\u0308co\u0308de\u0301.mp3", standardStream(1'000));
+    write("02 \u00dcn\u00efc\u00f6d\u00e9.mp3", standardStream(1'000));
+    window.FormPaint();
+    selectAll();
+    click(window.SetTag);
+
+    EXPECT_EQ(log(), "TAGs inserted.");
+    for (const char* name : {"01 U\u0308ni\u0308co\u0308de\u0301.mp3", "02 \u00dcn\u00efc\u00f6d\u00e9.mp3"}) {
+        const Bytes file = read(name);
+        ASSERT_EQ(file.size(), 1'128u) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 1'003, 30),
+                  std::string("\xdc" "n\xef" "c\xf6" "d\xe9") + std::string(23, ' '))
+            << name;
+    }
+}
+
 TEST_F(MainWindowTagging, PreviousBringsNoNameAlong)
 {
     EXPECT_FALSE(window.NoName->isEnabled());
