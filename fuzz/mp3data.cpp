@@ -17,6 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(start.kind != Kind::ReadError, "a readable file reads");
     if (start.kind == Kind::Plain)
         fuzz::check(start.offset == 0, "plain data start at 0");
+
+    // Behind a leading ID3v2 tag, for the editor and for extraction alike.
+    for (const auto plain : {kelbrin::PlainStream::AtDataStart, kelbrin::PlainStream::Searched}) {
+        const kelbrin::StreamStart stream = kelbrin::locateStream(head, length, plain);
+        fuzz::check(stream.kind != kelbrin::StreamStart::Kind::ReadError, "a readable file reads");
+        if (stream.kind != kelbrin::StreamStart::Kind::Found)
+            continue;
+        const std::int64_t behindTag = stream.dataStart + stream.leadingTagSize;
+        fuzz::check(stream.leadingTagSize >= 0 && behindTag <= length, "the tag lies inside the file");
+        fuzz::check(stream.sync >= behindTag && stream.sync < behindTag + kelbrin::StreamSearchWindow,
+                    "the stream starts behind the tag, within the window");
+        if (stream.leadingTagSize > 0)
+            fuzz::check(std::string_view(reinterpret_cast<const char*>(data) + stream.dataStart, 3) == "ID3",
+                        "a tag begins with its identifier");
+    }
     if (start.kind != Kind::Wrapped)
         return 0;
     fuzz::check(start.offset >= 20 && start.offset <= length, "the data chunk lies inside the file");
