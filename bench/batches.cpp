@@ -4,7 +4,7 @@
 #include "fakes.h"
 
 #include "batch/conversion.h"
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 #include "tagging/createm3u.h"
 #include "tagging/removesuffix.h"
 #include "tagging/updatetag.h"

@@ -3,7 +3,7 @@
 #include "bench.h"
 
 #include "batch/conversion.h"
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 #include "editor/cut.h"
 #include "editor/filepair.h"
 #include "editor/join.h"

@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "app/kelbrin.h"
 #include "app/prompts.h"
-#include "editor/editor.h"
+#include "app/editor.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // Cut and Join on any file: what is admitted and cut in two joins back into
 // the same data, and every output's header agrees with its length.
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 #include "editor/cut.h"
 #include "editor/filepair.h"
 #include "editor/join.h"

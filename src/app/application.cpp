@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/kelbrin.h"
 #include "app/prompts.h"
-#include "editor/editor.h"
+#include "app/editor.h"
 
 #include <QFile>
 

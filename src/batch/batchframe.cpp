@@ -1,6 +1,6 @@
 #include "batch/batchframe.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "batch/selectedfiles.h"
 #include "files/failurereason.h"
 

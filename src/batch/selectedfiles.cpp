@@ -1,6 +1,6 @@
 #include "batch/selectedfiles.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "files/filesystem.h"
 
 namespace kelbrin {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "editor/cut.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "container/waveheader.h"
 #include "editor/cutposition.h"
 #include "editor/filepair.h"

@@ -1,6 +1,6 @@
 #include "editor/editoutput.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "container/waveheader.h"
 #include "editor/filepair.h"
 #include "files/filesystem.h"

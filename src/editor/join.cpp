@@ -1,7 +1,7 @@
 #include "editor/join.h"
 
-#include "batch/interfaces.h"
-#include "batch/messages.h"
+#include "frontend/interfaces.h"
+#include "frontend/messages.h"
 #include "container/waveheader.h"
 #include "editor/filepair.h"
 

@@ -1,6 +1,6 @@
 #include "editor/pairfile.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "container/id3v1.h"
 #include "container/mp3data.h"
 #include "container/mp3frame.h"

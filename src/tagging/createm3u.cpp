@@ -1,6 +1,6 @@
 #include "tagging/createm3u.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "files/filesystem.h"
 #include "tagging/playlistfile.h"
 #include "tagging/playlistplan.h"

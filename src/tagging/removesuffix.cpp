@@ -1,6 +1,6 @@
 #include "tagging/removesuffix.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "tagging/nametext.h"

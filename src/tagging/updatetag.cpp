@@ -1,6 +1,6 @@
 #include "tagging/updatetag.h"
 
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "files/failurereason.h"
 #include "files/file.h"
 #include "files/filesystem.h"

@@ -1,5 +1,5 @@
 #include "batch/conversion.h"
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "container/id3v1.h"
 #include "container/waveheader.h"
 #include "files/file.h"

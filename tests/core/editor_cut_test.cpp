@@ -1,4 +1,4 @@
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "editor/cut.h"
 #include "editor/cutposition.h"
 #include "editor/filepair.h"

@@ -1,4 +1,4 @@
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "editor/filepair.h"
 #include "editor/lengthtext.h"
 #include "editor/pairfile.h"

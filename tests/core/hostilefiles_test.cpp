@@ -1,7 +1,7 @@
 // Files and folders as they are found on real machines: read-only, changed
 // behind the program's back, oddly named, huge, or lying about their sizes.
 #include "batch/conversion.h"
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "container/waveheader.h"
 #include "editor/cut.h"
 #include "editor/filepair.h"

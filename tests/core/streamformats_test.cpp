@@ -2,7 +2,7 @@
 // frames that vary in their free bits, variable-rate files, leading ID3v2
 // tags, and damaged wave files.
 #include "batch/conversion.h"
-#include "batch/messages.h"
+#include "frontend/messages.h"
 #include "editor/cut.h"
 #include "editor/filepair.h"
 #include "editor/join.h"

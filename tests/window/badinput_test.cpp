@@ -2,7 +2,7 @@
 // crash, always a box or a status line that says what went wrong.
 #include "app/kelbrin.h"
 #include "controls/editdrop.h"
-#include "editor/editor.h"
+#include "app/editor.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 

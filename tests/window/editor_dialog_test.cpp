@@ -1,4 +1,4 @@
-#include "editor/editor.h"
+#include "app/editor.h"
 #include "editor_fixtures.h"
 #include "testsupport.h"
 #include "windowsupport.h"

@@ -1,6 +1,6 @@
 #include "app/kelbrin.h"
 #include "container/waveheader.h"
-#include "editor/editor.h"
+#include "app/editor.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 

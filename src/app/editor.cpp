@@ -1,10 +1,10 @@
-#include "editor/editor.h"
+#include "app/editor.h"
 
 #include "controls/createcontrols.h"
 #include "controls/cutpositionedit.h"
 #include "controls/windowfont.h"
 
-#include "batch/interfaces.h"
+#include "frontend/interfaces.h"
 #include "container/waveheader.h"
 #include "editor/cut.h"
 #include "editor/join.h"
