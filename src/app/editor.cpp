@@ -183,12 +183,18 @@ bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::stri
 
 void TFormEditor::showPair()
 {
-    const int nameRoom = Label3Place.x() - FileName1Place.x() - NameGap;
     const int innerRight = Dati->contentsRect().right() + 1;
-    showName(LabelFileName1, pair_.nameText(0), nameRoom);
-    showName(LabelFileName2, pair_.nameText(1), nameRoom);
     showLength(LabelLength1, pair_.lengthText(0), Length1Place, innerRight);
     showLength(LabelLength2, pair_.lengthText(1), Length2Place, innerRight);
+    // A length too long for its place pushes the "Length:" captions, and with
+    // them the end of the names, to the left; both rows keep one column.
+    const int lengthColumn = std::min(LabelLength1->x(), LabelLength2->x());
+    const int captionShift = std::max(0, Length1Place.x() - lengthColumn);
+    Label3->move(Label3Place.x() - captionShift, Label3Place.y());
+    Label4->move(Label4Place.x() - captionShift, Label4Place.y());
+    const int nameRoom = Label3->x() - FileName1Place.x() - NameGap;
+    showName(LabelFileName1, pair_.nameText(0), nameRoom);
+    showName(LabelFileName2, pair_.nameText(1), nameRoom);
     EditNewFileName->setText(QString::fromStdString(pair_.outputBaseName()));
 }
 

@@ -10,6 +10,7 @@ namespace kelbrin {
 namespace {
 
 constexpr char MaskSeparator = ';';
+constexpr std::string_view AnyExtension = ".*";
 
 bool matchesPattern(std::string_view name, std::string_view pattern)
 {
@@ -34,6 +35,16 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
     return p == pattern.size();
 }
 
+// As on the system these masks come from, a pattern that ends in ".*" also
+// takes a name without any dot: "*.*" lists every file, "readme" included.
+bool matchesPatternOrBareName(std::string_view name, std::string_view pattern)
+{
+    if (matchesPattern(name, pattern))
+        return true;
+    return pattern.ends_with(AnyExtension) && name.find('.') == std::string_view::npos
+        && matchesPattern(name, pattern.substr(0, pattern.size() - AnyExtension.size()));
+}
+
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
 bool lessIgnoringCase(const std::string& a, const std::string& b)
@@ -52,7 +63,7 @@ bool matchesMask(std::string_view name, std::string_view mask)
 {
     while (true) {
         const auto separator = mask.find(MaskSeparator);
-        if (matchesPattern(name, mask.substr(0, separator)))
+        if (matchesPatternOrBareName(name, mask.substr(0, separator)))
             return true;
         if (separator == std::string_view::npos)
             return false;

@@ -367,3 +367,31 @@ TEST_F(EditorDialog, EveryCaptionFitsItsControl)
     EXPECT_EQ(editor.LabelFileName1->toolTip().toStdString(), longName + ".mp3");
     EXPECT_EQ(text(editor.LabelLength2), "2235:52,192");
 }
+
+TEST_F(EditorDialog, LengthsOfAnySizeFitBesideTheirCaptions)
+{
+    // As large a file as the disk allows to be sparse; then the largest
+    // length a 64-bit size can give, shown the same way.
+    folder.write("a.mp3", standardStream(100));
+    folder.write("huge.mp3", frameStart());
+    std::error_code error;
+    for (int shift = 46; shift > 31; --shift) {
+        std::filesystem::resize_file(folder / "huge.mp3", std::uintmax_t{1} << shift, error);
+        if (!error)
+            break;
+    }
+    ASSERT_FALSE(error) << error.message();
+    open("a.mp3", "huge.mp3");
+
+    for (const int row : {0, 1}) {
+        QLabel* caption = row == 0 ? editor.Label3 : editor.Label4;
+        QLabel* length = row == 0 ? editor.LabelLength1 : editor.LabelLength2;
+        QLabel* name = row == 0 ? editor.LabelFileName1 : editor.LabelFileName2;
+        SCOPED_TRACE(length->text().toStdString());
+        EXPECT_LE(widthNeeded(length), length->width());
+        EXPECT_LE(length->geometry().right(), editor.Dati->contentsRect().right());
+        EXPECT_LT(caption->geometry().right(), length->x());
+        EXPECT_LT(name->geometry().right(), caption->x());
+    }
+    EXPECT_EQ(editor.Label3->x(), editor.Label4->x());
+}

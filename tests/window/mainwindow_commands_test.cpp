@@ -60,14 +60,15 @@ protected:
 
 TEST_F(MainWindowCommands, ListsMatchingFilesSortedWithoutCase)
 {
-    for (const char* name : {"b.mp3", "A.WAV", "c.txt", ".hidden.mp3", "Z.Mp3"})
+    for (const char* name : {"b.mp3", "A.WAV", "c.txt", ".hidden.mp3", "Z.Mp3", "readme", "notes"})
         folder.write(name, bytesOf("x"));
     std::filesystem::create_directory(folder / "sub.mp3");
     window.FormPaint();
     EXPECT_EQ(listed(), (QStringList{"A.WAV", "b.mp3", "Z.Mp3"}));
 
+    // All files means all: names without a dot too.
     window.setMask("*.*");
-    EXPECT_EQ(listed(), (QStringList{"A.WAV", "b.mp3", "c.txt", "Z.Mp3"}));
+    EXPECT_EQ(listed(), (QStringList{"A.WAV", "b.mp3", "c.txt", "notes", "readme", "Z.Mp3"}));
 }
 
 TEST_F(MainWindowCommands, FolderListShowsThePathDownAndTheSubfolders)
