@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build configure deps install clean bench sanitize fuzz windows-core windows-tests windows-deps
+.PHONY: run test build configure deps pictures install clean bench sanitize fuzz windows-core windows-tests windows-deps
 
 # Builds only the program, not the tests; `make run FOLDER=~/Music/Band/Live`
 # opens that folder first.
@@ -21,6 +21,13 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The README's pictures of the two windows, drawn on a virtual display, so
+# that they can be made again whenever the windows change.
+PICTURES_DIR ?= docs
+pictures: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin-pictures
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/tools/pictures/kelbrin-pictures $(PICTURES_DIR)
 
 # Installs only what is missing, so that a prepared machine needs no network.
 define install-missing
