@@ -25,11 +25,11 @@
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
