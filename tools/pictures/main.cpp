@@ -1,12 +1,12 @@
 // Draws the main window and the editor as a user sees them after a few
 // steps, into PNG files for the README: `kelbrin-pictures OUTPUT_FOLDER`.
 #include "app/application.h"
+#include "app/editor.h"
 #include "app/kelbrin.h"
 #include "app/views.h"
-#include "batch/interfaces.h"
 #include "container/waveheader.h"
 #include "controls/editdrop.h"
-#include "editor/editor.h"
+#include "frontend/interfaces.h"
 
 #include <QDir>
 #include <QListWidget>
