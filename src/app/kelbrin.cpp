@@ -11,6 +11,7 @@
 #include "controls/createcontrols.h"
 #include "controls/windowfont.h"
 #include "app/editor.h"
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "tagging/createm3u.h"
@@ -127,8 +128,8 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folde
     connectHandlers();
 
     // The browser is filled when the window is first shown.
-    if (!folder.empty() && !followFolder(folder) && !followFolder(folderOfFile(folder)))
-        prompts_.error(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)));
+    if (std::string whyNot; !folder.empty() && !followFolder(folder, &whyNot) && !followFolder(folderOfFile(folder)))
+        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
     if (currentFolder_.empty() && !followFolder(startFolder()))
         followFolder(QDir::homePath().toStdString());
     // Artist and Album start from the names of the start folder and the one above it.
@@ -308,24 +309,31 @@ void TKelbrin::showEvent(QShowEvent* event)
 
 void TKelbrin::openFolder(const std::filesystem::path& folder)
 {
-    if (followFolder(folder)) {
+    if (std::string whyNot; followFolder(folder, &whyNot)) {
         selectCurrentDrive();
     } else {
         // The folder may have gone since it was listed: say so, and list what is there now.
-        prompts_.error(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)));
+        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
     }
     FormPaint();
 }
 
-bool TKelbrin::followFolder(const std::filesystem::path& folder)
+bool TKelbrin::followFolder(const std::filesystem::path& folder, std::string* whyNot)
 {
+    const auto refuse = [whyNot](std::string reason) {
+        if (whyNot)
+            *whyNot = std::move(reason);
+        return false;
+    };
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-    if (error || !std::filesystem::is_directory(canonical, error))
-        return false;
+    if (error)
+        return refuse(kelbrin::reasonForError(error.value()));
+    if (!std::filesystem::is_directory(canonical, error))
+        return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
     // A folder that cannot be listed would show as empty and say nothing.
     if (std::filesystem::directory_iterator(canonical, error); error)
-        return false;
+        return refuse(kelbrin::reasonForError(error.value()));
     if (!folderWatcher_->directories().isEmpty())
         folderWatcher_->removePaths(folderWatcher_->directories());
     currentFolder_ = canonical;

@@ -97,8 +97,9 @@ private:
     void arrangeForResizing();
     void setTabOrder();
     void connectHandlers();
-    // Makes `folder` the shown one without reading it; false when it is no folder.
-    bool followFolder(const std::filesystem::path& folder);
+    // Makes `folder` the shown one without reading it; false, and why in a
+    // few words, when it is no folder that can be listed.
+    bool followFolder(const std::filesystem::path& folder, std::string* whyNot = nullptr);
     void fillDrives();
     void selectCurrentDrive();
     void reReadFolderList();

@@ -28,6 +28,7 @@ std::string openFailureReason(const std::filesystem::path& path);
 namespace reasons {
 inline constexpr std::string_view ReadOnly = "read-only";
 inline constexpr std::string_view NotAFile = "not a file";
+inline constexpr std::string_view NotAFolder = "not a folder";
 inline constexpr std::string_view NoSuchFile = "no such file or folder";
 inline constexpr std::string_view NoNameLeft = "no name would be left";
 inline std::string exists(std::string_view name) { return std::string(name) + " exists"; }

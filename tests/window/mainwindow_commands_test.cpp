@@ -144,7 +144,9 @@ TEST_F(MainWindowCommands, AFolderGoneSinceListingIsReportedAndDropped)
     window.DirectoryListBox->setFocus();
     QTest::keyClick(window.DirectoryListBox, Qt::Key_Return);
     ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_EQ(prompts.boxes.front().rfind("error: Cannot open: ", 0), 0u);
+    EXPECT_EQ(prompts.boxes.front(),
+              "error: Cannot open: " + (std::filesystem::canonical(folder.path()) / "Gone").string()
+                  + " (no such file or folder)");
     EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder.path()));
     EXPECT_EQ(window.DirectoryListBox->count(), count - 1);
 }
@@ -158,7 +160,7 @@ TEST_F(MainWindowCommands, AFolderThatCannotBeListedIsReported)
     window.openFolder(folder / "Locked");
     std::filesystem::permissions(folder / "Locked", std::filesystem::perms::owner_all);
     ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_EQ(prompts.boxes.front().rfind("error: Cannot open: ", 0), 0u);
+    EXPECT_EQ(prompts.boxes.front(), "error: Cannot open: " + (folder / "Locked").string() + " (no permission)");
     EXPECT_EQ(window.currentFolder(), std::filesystem::canonical(folder.path()));
 }
 

@@ -217,7 +217,7 @@ TEST(MainWindowStart, AFolderGivenAtStartIsShownFirst)
         {folder / "Band/Live/01 Intro.mp3", folder / "Band/Live", {}},
         // Gone: said so, and the folder the program started in instead.
         {folder / "Band/Gone", std::filesystem::current_path(),
-         {"error: Cannot open: " + (folder / "Band/Gone").string()}},
+         {"error: Cannot open: " + (folder / "Band/Gone").string() + " (no such file or folder)"}},
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(start.given.string());
