@@ -1,18 +1,23 @@
 #pragma once
 
+#include "batch/fileoutcome.h"
 #include "frontend/interfaces.h"
+#include "frontend/progress.h"
 
 #include <string>
+#include <vector>
 
 namespace kelbrin {
 
-// What a batch command does with one selected file.
+// What a batch command does with one selected file, and what came of it.
+// The frame shows the outcome; the work only says it.
 class FileWork {
 public:
     virtual ~FileWork() = default;
-    virtual void process(const std::string& name) = 0;
-    // After the last name; not called when there was none.
-    virtual void finish() {}
+    virtual FileOutcome process(const std::string& name, Progress& progress) = 0;
+    // After the last name, unless the command was cancelled; not called when
+    // there was none. Outcomes of what the command writes for all files at once.
+    virtual std::vector<FileOutcome> finish() { return {}; }
 };
 
 // How a command uses the frame that all batch commands share.
@@ -30,10 +35,37 @@ struct BatchContext {
     FileList& fileList;
     StatusLog& statusLog;
     Prompts& prompts;
+    // Null when nobody watches the work.
+    Progress* progress = nullptr;
 };
 
-// Runs `work` on every selected file that exists and reports as the command
-// says. Returns whether any file was handed to `work`.
-bool runBatch(const BatchCommand& command, BatchContext& context, FileWork& work);
+// What a batch came to, for a summary.
+struct BatchResult {
+    bool found = false;   // some file was handed to the work
+    int selected = 0;     // the files that were there to work on
+    int done = 0;
+    int refused = 0;
+    int failed = 0;
+    bool cancelled = false;
+
+    int handled() const { return done + refused + failed; }
+    explicit operator bool() const { return found; }
+};
+
+// Runs `work` on every selected file that exists, one after the other, shows
+// every outcome's line and reports as the command says. A cancel stops it
+// between files, or between the blocks of a copy; the last line then says so.
+BatchResult runBatch(const BatchCommand& command, BatchContext& context, FileWork& work);
+
+// The file work of the commands that do one thing per file.
+template <typename Function>
+class EachFile : public FileWork {
+public:
+    explicit EachFile(Function function) : function_(std::move(function)) {}
+    FileOutcome process(const std::string& name, Progress& progress) override { return function_(name, progress); }
+
+private:
+    Function function_;
+};
 
 }  // namespace kelbrin

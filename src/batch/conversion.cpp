@@ -24,16 +24,16 @@ bool hasExtension(const std::filesystem::path& path, std::string_view extension)
     return equalsIgnoringCase(splitName(path).extension, "." + std::string(extension));
 }
 
-FileOutcome refused(std::string line) { return {std::move(line), false}; }
+FileOutcome refused(std::string line) { return FileOutcome::refused(std::move(line)); }
 // An input the system would not let us read, and why.
 FileOutcome openFailed(const std::string& name, std::string_view reason)
 {
-    return refused(messages::withReason(messages::cannotOpen(name), reason));
+    return FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reason));
 }
 FileOutcome openFailed(const std::string& name) { return openFailed(name, systemFailureReason()); }
 FileOutcome writeFailed(const std::filesystem::path& output, std::string_view reason)
 {
-    return {messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason), true};
+    return FileOutcome::writeFailed(messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason));
 }
 FileOutcome writeFailed(const std::filesystem::path& output) { return writeFailed(output, systemFailureReason()); }
 
@@ -58,14 +58,17 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
 // should the input have changed length since, it is made again from the
 // finished output.
 FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
-                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer)
+                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer, Progress* progress)
 {
     OutputFile out(output);
     if (!out.isOpen())
         return writeFailed(output);
     const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
-    const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer);
+    CopyMeter meter = progress ? CopyMeter(*progress, expectedInput) : CopyMeter();
+    const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer, meter);
     switch (copied.result) {
+    case CopyResult::Cancelled:
+        return FileOutcome::cancelled();
     case CopyResult::ReadFailed:
         return openFailed(inputName);
     case CopyResult::WriteFailed:
@@ -80,38 +83,21 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     return {};
 }
 
-// Runs one conversion on each file and shows what went wrong.
-class ConversionWork : public FileWork {
-public:
-    using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&);
+using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*);
 
-    ConversionWork(BatchContext& context, Convert convert) : context_(context), convert_(convert) {}
-
-    void process(const std::string& name) override
-    {
-        const FileOutcome outcome = convert_(context_.fileList.folder(), name, buffer_);
-        if (!outcome.succeeded())
-            context_.statusLog.addLine(outcome.statusLine);
-        if (outcome.writeProblem)
-            context_.prompts.error(std::string(messages::ProblemsWhileWriting));
-    }
-
-private:
-    BatchContext& context_;
-    Convert convert_;
-    CopyBuffer buffer_ = makeCopyBuffer();
-};
-
-bool runConversion(BatchContext& context, ConversionWork::Convert convert)
+BatchResult runConversion(BatchContext& context, Convert convert)
 {
     const BatchCommand command{.showsWaitingLine = true, .completionLine = {}, .reReadsList = true};
-    ConversionWork work(context, convert);
+    EachFile work([&context, convert, buffer = makeCopyBuffer()](const std::string& name, Progress& progress) mutable {
+        return convert(context.fileList.folder(), name, buffer, &progress);
+    });
     return runBatch(command, context, work);
 }
 
 }  // namespace
 
-FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                    Progress* progress)
 {
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
@@ -133,10 +119,11 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     // The output ends with the input's bytes, and no header byte could be
     // taken for a tag mark, so the header can be final before the copy.
     const WaveHeader header = finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize);
-    return writeOutput(in, output, name, &header, length, buffer);
+    return writeOutput(in, output, name, &header, length, buffer, progress);
 }
 
-FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer)
+FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                       Progress* progress)
 {
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
@@ -166,10 +153,10 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     const std::filesystem::path output = withExtension(input, Mp3Extension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    return writeOutput(in, output, name, nullptr, 0, buffer);
+    return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress);
 }
 
-bool runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }
-bool runToMp3(BatchContext& context) { return runConversion(context, &extractMp3); }
+BatchResult runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }
+BatchResult runToMp3(BatchContext& context) { return runConversion(context, &extractMp3); }
 
 }  // namespace kelbrin

@@ -10,13 +10,16 @@
 namespace kelbrin {
 
 // Wraps the MP3 file `name` of `folder` into a .wav file of the same base name.
-FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer);
+// `progress`, when given, hears of the copy and may stop it.
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                    Progress* progress = nullptr);
 
 // Strips the header of the wrapped file `name` of `folder` into an .mp3 file.
-FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer);
+FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                       Progress* progress = nullptr);
 
 // The Convert and "to Mp3" commands over the file list's selection.
-bool runConvert(BatchContext& context);
-bool runToMp3(BatchContext& context);
+BatchResult runConvert(BatchContext& context);
+BatchResult runToMp3(BatchContext& context);
 
 }  // namespace kelbrin

@@ -1,17 +1,32 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace kelbrin {
 
-// What became of one file of a batch command, for the window to show.
+// What became of one file of a batch command: the batch frame counts it and
+// shows its line.
 struct FileOutcome {
+    enum class Kind {
+        Done,
+        Refused,    // not a file the command works on
+        Failed,     // the command meant to, and could not
+        Cancelled,  // the user stopped the command during this file
+    };
+
     // The status line for a refused or failed file; empty when all went well.
-    std::string statusLine;
+    std::string statusLine{};
     // The output could not be written: the conversions also show a box.
     bool writeProblem = false;
+    Kind kind = Kind::Done;
 
-    bool succeeded() const { return statusLine.empty(); }
+    bool succeeded() const { return kind == Kind::Done; }
+
+    static FileOutcome refused(std::string line) { return {std::move(line), false, Kind::Refused}; }
+    static FileOutcome failed(std::string line) { return {std::move(line), false, Kind::Failed}; }
+    static FileOutcome writeFailed(std::string line) { return {std::move(line), true, Kind::Failed}; }
+    static FileOutcome cancelled() { return {{}, false, Kind::Cancelled}; }
 };
 
 }  // namespace kelbrin

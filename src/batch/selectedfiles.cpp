@@ -16,6 +16,7 @@ SelectedFiles::SelectedFiles(const FileList& fileList, Prompts& prompts) : fileL
         const std::string name = fileList.text(i);
         if (isExistingFile(fileList.folder() / pathFromUtf8(name))) {
             marks_[static_cast<std::size_t>(i)] = Taken;
+            ++taken_;
             continue;
         }
         prompts.beep();

@@ -20,6 +20,8 @@ public:
     std::string Next();
     // Whether Next has handed out a name at least once.
     bool Found() const { return found_; }
+    // How many names there are to hand out.
+    int Count() const { return taken_; }
 
 private:
     enum Mark : std::uint8_t { Skipped = 0, Taken = 1, End = 255 };
@@ -28,6 +30,7 @@ private:
     std::int32_t position_ = -1;
     const FileList& fileList_;
     bool found_ = false;
+    int taken_ = 0;
 };
 
 }  // namespace kelbrin

@@ -21,7 +21,8 @@ constexpr auto FrameStartSize = static_cast<std::int64_t>(StandardFrameStartSize
 
 }  // namespace
 
-EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer)
+EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
+                   Progress* progress)
 {
     const std::optional<CutPosition> position = parseCutPosition(cutText);
     if (!position)
@@ -55,13 +56,15 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     if (std::string refusal = refuseOversize(second, HeaderSize + FrameStartSize + secondCount); !refusal.empty())
         return failed(std::move(refusal));
 
+    CopyMeter meter = progress ? CopyMeter(*progress, available) : CopyMeter();
     OutputFile firstFile(first.path);
     if (!firstFile.isOpen() || !input->file.seek(input->dataOffset))
         return failed(messages::cannotWrite(first.name));
-    if (std::string error = copyFailure(
-            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer).result, input->name, first);
-        !error.empty())
-        return failed(std::move(error));
+    if (EditOutcome copied = copyOutcome(
+            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer, meter).result, input->name,
+            first);
+        !copied.succeeded())
+        return copied;
 
     // The second part starts with a frame start of its own, so that it loads
     // as a standard stream and Join can drop those six bytes again.
@@ -71,10 +74,10 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     OutputFile secondFile(second.path);
     if (!secondFile.isOpen())
         return failed(messages::cannotWrite(second.name));
-    if (std::string error = copyFailure(
-            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer).result, input->name, second);
-        !error.empty())
-        return failed(std::move(error));
+    if (EditOutcome copied = copyOutcome(
+            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer, meter).result, input->name, second);
+        !copied.succeeded())
+        return copied;
 
     if (!UpdateWaveHeader(firstFile.file()))
         return failed(messages::cannotWrite(first.name));

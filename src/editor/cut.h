@@ -14,6 +14,8 @@ class FilePair;
 // the base name followed by "1.wav" and "2.wav": the first holds the stream
 // up to the cut, the second a standard frame start and the rest of the file
 // (a trailing tag included). Both are written or neither.
-EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer);
+// `progress`, when given, hears of the copies and may stop them.
+EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
+                   Progress* progress = nullptr);
 
 }  // namespace kelbrin

@@ -31,13 +31,15 @@ std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
     return {};
 }
 
-std::string copyFailure(CopyResult result, std::string_view inputName, const EditOutput& output)
+EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const EditOutput& output)
 {
     switch (result) {
     case CopyResult::ReadFailed:
-        return messages::cannotBeOpened(inputName);
+        return failed(messages::cannotBeOpened(inputName));
     case CopyResult::WriteFailed:
-        return messages::cannotWrite(output.name);
+        return failed(messages::cannotWrite(output.name));
+    case CopyResult::Cancelled:
+        return {.error = {}, .cancelled = true};
     case CopyResult::Done:
         break;
     }

@@ -13,10 +13,12 @@ namespace kelbrin {
 class FilePair;
 
 // What came of Cut or Join: empty when all went well, else the text of the
-// box that tells what failed. Nothing is left behind by a failure.
+// box that tells what failed, or the user's Cancel. Nothing is left behind by
+// either.
 struct EditOutcome {
     std::string error;
-    bool succeeded() const { return error.empty(); }
+    bool cancelled = false;
+    bool succeeded() const { return error.empty() && !cancelled; }
 };
 
 inline EditOutcome failed(std::string error) { return {std::move(error)}; }
@@ -34,9 +36,9 @@ EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::st
 // file (also through a link), or it is read-only. Empty when it may be written.
 std::string refuseEditOutput(const EditOutput& output, const FilePair& pair);
 
-// The box text for a copy from the input named `inputName` into `output`
-// that did not get through; empty when it did.
-std::string copyFailure(CopyResult result, std::string_view inputName, const EditOutput& output);
+// What a copy from the input named `inputName` into `output` came to: a
+// success when it got through.
+EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const EditOutput& output);
 
 // The text when a wrapped file of `length` bytes would not fit the header's
 // 32-bit sizes; empty when it fits. A trailing tag could only make it smaller.

@@ -30,7 +30,7 @@ struct Piece {
 }  // namespace
 
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
-                    CopyBuffer& buffer)
+                    CopyBuffer& buffer, Progress* progress)
 {
     const EditOutput output = editOutput(pair, baseName, JoinedEnding);
     if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
@@ -59,6 +59,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     if (std::string refusal = refuseOversize(output, length); !refusal.empty())
         return failed(std::move(refusal));
 
+    CopyMeter meter = progress ? CopyMeter(*progress, first.count + second.count) : CopyMeter();
     OutputFile out(output.path);
     if (!out.isOpen())
         return failed(messages::cannotWrite(output.name));
@@ -75,10 +76,11 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         }
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
-        if (std::string error = copyFailure(
-                copyAfter(head, piece->file->file, out.file(), piece->count, buffer).result, piece->file->name, output);
-            !error.empty())
-            return failed(std::move(error));
+        if (EditOutcome copied = copyOutcome(
+                copyAfter(head, piece->file->file, out.file(), piece->count, buffer, meter).result, piece->file->name,
+                output);
+            !copied.succeeded())
+            return copied;
         head = {};
     }
     if (!head.empty() && !out.file().write(head.data(), head.size()))

@@ -14,7 +14,8 @@ class StatusLog;
 // name followed by ".wav": File 1's stream without its tag, then File 2's
 // stream from its seventh byte on (its tag included). With `adjust` File 2
 // overlaps the end of File 1's stream, and the status log says so.
+// `progress`, when given, hears of the copies and may stop them.
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
-                    CopyBuffer& buffer);
+                    CopyBuffer& buffer, Progress* progress = nullptr);
 
 }  // namespace kelbrin

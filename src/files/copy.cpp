@@ -1,13 +1,23 @@
 #include "files/copy.h"
 
 #include "files/file.h"
+#include "frontend/progress.h"
 
 #include <algorithm>
 
 namespace kelbrin {
 
+bool CopyMeter::advance(std::int64_t bytes)
+{
+    if (progress_ == nullptr)
+        return true;
+    done_ += bytes;
+    progress_->bytesCopied(done_, total_);
+    return !progress_->cancelRequested();
+}
+
 Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
-                 std::span<std::byte> buffer)
+                 std::span<std::byte> buffer, CopyMeter& meter)
 {
     if (head.size() >= buffer.size()) {
         if (!output.write(head.data(), head.size()))
@@ -30,6 +40,8 @@ Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std
         filled = 0;
         copied.inputBytes += got;
         count -= got;
+        if (!meter.advance(got))
+            return {CopyResult::Cancelled, copied.inputBytes};
     }
     if (filled > 0 && !output.write(buffer.data(), filled))
         return {CopyResult::WriteFailed, copied.inputBytes};

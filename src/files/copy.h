@@ -9,6 +9,24 @@
 namespace kelbrin {
 
 class File;
+class Progress;
+
+// The bytes of one file's work, over all its copies, for the front end's
+// progress; between blocks, the place where the user's Cancel is heard.
+class CopyMeter {
+public:
+    // Reports nothing and never stops.
+    CopyMeter() = default;
+    CopyMeter(Progress& progress, std::int64_t totalBytes) : progress_(&progress), total_(totalBytes) {}
+
+    // After each block: false once the user has asked to stop.
+    bool advance(std::int64_t bytes);
+
+private:
+    Progress* progress_ = nullptr;
+    std::int64_t done_ = 0;
+    std::int64_t total_ = 0;
+};
 
 // Every copy goes through one buffer of this size, allocated once per
 // command. Measured on ext4 (`make bench`), 1 MiB blocks keep pace with
@@ -20,7 +38,7 @@ inline constexpr std::size_t CopyBlockSize = 1024 * 1024;
 using CopyBuffer = std::vector<std::byte>;
 inline CopyBuffer makeCopyBuffer() { return CopyBuffer(CopyBlockSize); }
 
-enum class CopyResult { Done, ReadFailed, WriteFailed };
+enum class CopyResult { Done, ReadFailed, WriteFailed, Cancelled };
 
 struct Copied {
     CopyResult result = CopyResult::Done;
@@ -31,11 +49,18 @@ struct Copied {
 inline constexpr std::int64_t ToTheEnd = std::numeric_limits<std::int64_t>::max();
 
 // Writes `head`, then up to `count` bytes of the input from its current
-// position, fewer when it ends first. The head shares the first block with
+// position, fewer when it ends first; stops between blocks when the meter
+// says so, leaving the output unfinished. The head shares the first block with
 // the input's first bytes, so that every later write starts where a block of
 // the output starts: written alone, a 72-byte header would leave every later
 // write straddling the output's pages.
 Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
-                 std::span<std::byte> buffer);
+                 std::span<std::byte> buffer, CopyMeter& meter);
+inline Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
+                        std::span<std::byte> buffer)
+{
+    CopyMeter unwatched;
+    return copyAfter(head, input, output, count, buffer, unwatched);
+}
 
 }  // namespace kelbrin

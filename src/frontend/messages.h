@@ -12,6 +12,11 @@ inline constexpr std::string_view ChooseTheFile = "Choose the file";
 inline constexpr std::string_view ProblemsWhileWriting = "Problems while writing";
 inline constexpr std::string_view ChooseOneOrTwoFiles = "Choose one or two files !";
 
+inline std::string cancelled(int done, int selected)
+{
+    return "Cancelled: " + std::to_string(done) + " of " + std::to_string(selected) + " files done";
+}
+
 inline std::string notFound(std::string_view name) { return "File " + std::string(name) + " not found"; }
 inline std::string notMp3(std::string_view name) { return "Not \".mp3\": " + std::string(name); }
 inline std::string notWav(std::string_view name) { return "Not \".wav\": " + std::string(name); }

@@ -11,15 +11,14 @@ namespace {
 
 class CreateM3uWork : public FileWork {
 public:
-    CreateM3uWork(BatchContext& context, const PlaylistPlan& plan)
-        : context_(context),
-          prefix_(plan.parentLinePrefix),
+    explicit CreateM3uWork(const PlaylistPlan& plan)
+        : prefix_(plan.parentLinePrefix),
           folderPlaylist_(plan.folderPlaylist, plan.folderPlaylistName),
           parentPlaylist_(plan.parentPlaylist, plan.parentPlaylistName, plan.parentPlaylistRefusal)
     {
     }
 
-    void process(const std::string& name) override
+    FileOutcome process(const std::string& name, Progress&) override
     {
         // Only a run with at least one name touches the playlists.
         if (!started_) {
@@ -30,19 +29,21 @@ public:
         const std::string stored = pathFromUtf8(name).filename().string();
         folderPlaylist_.addLine(stored);
         parentPlaylist_.addLine(prefix_ + stored);
+        return {};
     }
 
-    void finish() override
+    std::vector<FileOutcome> finish() override
     {
+        std::vector<FileOutcome> outcomes;
         for (PlaylistFile* playlist : {&folderPlaylist_, &parentPlaylist_}) {
             if (!playlist->commit())
-                context_.statusLog.addLine(
-                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason()));
+                outcomes.push_back(FileOutcome::failed(
+                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason())));
         }
+        return outcomes;
     }
 
 private:
-    BatchContext& context_;
     std::string prefix_;
     PlaylistFile folderPlaylist_;
     PlaylistFile parentPlaylist_;
@@ -51,14 +52,14 @@ private:
 
 }  // namespace
 
-bool runCreateM3u(BatchContext& context, const std::string& artistText)
+BatchResult runCreateM3u(BatchContext& context, const std::string& artistText)
 {
     const BatchCommand command{
         .showsWaitingLine = false,
         .completionLine = std::string(messages::M3uWritten),
         .reReadsList = true,
     };
-    CreateM3uWork work(context, planPlaylists(context.fileList.folder(), artistText));
+    CreateM3uWork work(planPlaylists(context.fileList.folder(), artistText));
     return runBatch(command, context, work);
 }
 

@@ -9,6 +9,6 @@ namespace kelbrin {
 // The Create .m3u command: the folder playlist and the parent playlist of the
 // file list's folder, one line per selected file in list order. Nothing is
 // written when no file is selected. `artistText` is taken whole.
-bool runCreateM3u(BatchContext& context, const std::string& artistText);
+BatchResult runCreateM3u(BatchContext& context, const std::string& artistText);
 
 }  // namespace kelbrin

@@ -9,30 +9,16 @@ namespace kelbrin {
 
 namespace {
 
-class RemoveSuffixWork : public FileWork {
-public:
-    RemoveSuffixWork(BatchContext& context, std::string_view mark) : context_(context), mark_(mark) {}
-
-    void process(const std::string& name) override
-    {
-        const FileOutcome outcome = removeSuffix(context_.fileList.folder(), name, mark_);
-        if (!outcome.succeeded())
-            context_.statusLog.addLine(outcome.statusLine);
-    }
-
-private:
-    BatchContext& context_;
-    std::string_view mark_;
-};
-
-bool runRemove(BatchContext& context, std::string_view mark, std::string_view completionLine)
+BatchResult runRemove(BatchContext& context, std::string_view mark, std::string_view completionLine)
 {
     const BatchCommand command{
         .showsWaitingLine = false,
         .completionLine = std::string(completionLine),
         .reReadsList = true,
     };
-    RemoveSuffixWork work(context, mark);
+    EachFile work([&context, mark](const std::string& name, Progress&) {
+        return removeSuffix(context.fileList.folder(), name, mark);
+    });
     return runBatch(command, context, work);
 }
 
@@ -54,7 +40,7 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     if (newName == oldName)
         return {};
     const auto cannotRename = [&name](std::string_view reason) {
-        return FileOutcome{messages::withReason(messages::cannotRename(name), reason), false};
+        return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
     };
     // A name that was nothing but the mark leaves no name to give the file;
     // and a folder that has taken the selected file's place since the
@@ -77,9 +63,9 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     return {};
 }
 
-bool runRemoveExcl(BatchContext& context) { return runRemove(context, ExclMark, messages::ExclRemoved); }
+BatchResult runRemoveExcl(BatchContext& context) { return runRemove(context, ExclMark, messages::ExclRemoved); }
 
-bool runRemoveExclExcls(BatchContext& context)
+BatchResult runRemoveExclExcls(BatchContext& context)
 {
     return runRemove(context, ExclExclsMark, messages::ExclExclsRemoved);
 }

@@ -24,7 +24,7 @@ std::string withoutSuffix(std::string_view fileName, std::string_view mark);
 FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark);
 
 // The Remove ! and Remove !!s commands over the file list's selection.
-bool runRemoveExcl(BatchContext& context);
-bool runRemoveExclExcls(BatchContext& context);
+BatchResult runRemoveExcl(BatchContext& context);
+BatchResult runRemoveExclExcls(BatchContext& context);
 
 }  // namespace kelbrin

@@ -44,22 +44,6 @@ void undoFailedWrite(File& file, std::int64_t length, const std::optional<TagRec
         file.resize(length);
 }
 
-class SetTagWork : public FileWork {
-public:
-    SetTagWork(BatchContext& context, const TagInputs& inputs) : context_(context), inputs_(inputs) {}
-
-    void process(const std::string& name) override
-    {
-        const FileOutcome outcome = UpdateTag(context_.fileList.folder() / pathFromUtf8(name), inputs_);
-        if (!outcome.succeeded())
-            context_.statusLog.addLine(outcome.statusLine);
-    }
-
-private:
-    BatchContext& context_;
-    const TagInputs& inputs_;
-};
-
 // A name stored decomposed gives the same title as one stored composed. A
 // name that is not UTF-8 has nothing to compose: its bytes stay as they are.
 std::string titleBaseName(const std::string& name, const TagInputs& inputs)
@@ -76,7 +60,7 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
 {
     const std::string name = fileNameText(path);
     const auto cannotTag = [&name](std::string_view reason) {
-        return FileOutcome{messages::withReason(messages::cannotTag(name), reason), false};
+        return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reason));
     };
 
     // Root may write anything; the owner's write bit says what the user meant.
@@ -102,14 +86,16 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
     return {};
 }
 
-bool runSetTag(BatchContext& context, const TagInputs& inputs)
+BatchResult runSetTag(BatchContext& context, const TagInputs& inputs)
 {
     const BatchCommand command{
         .showsWaitingLine = false,
         .completionLine = std::string(messages::TagsInserted),
         .reReadsList = false,
     };
-    SetTagWork work(context, inputs);
+    EachFile work([&context, &inputs](const std::string& name, Progress&) {
+        return UpdateTag(context.fileList.folder() / pathFromUtf8(name), inputs);
+    });
     return runBatch(command, context, work);
 }
 

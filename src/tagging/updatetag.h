@@ -16,6 +16,6 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
 
 // The Set Tag command over the file list's selection. It leaves the list as
 // it is, selection included.
-bool runSetTag(BatchContext& context, const TagInputs& inputs);
+BatchResult runSetTag(BatchContext& context, const TagInputs& inputs);
 
 }  // namespace kelbrin

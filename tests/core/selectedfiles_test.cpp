@@ -12,8 +12,16 @@ namespace {
 // Records the names handed to it, and what the status log held at the time.
 class RecordingWork : public FileWork {
 public:
-    void process(const std::string& name) override { names.push_back(name); }
-    void finish() override { ++finished; }
+    FileOutcome process(const std::string& name, Progress&) override
+    {
+        names.push_back(name);
+        return {};
+    }
+    std::vector<FileOutcome> finish() override
+    {
+        ++finished;
+        return {};
+    }
     std::vector<std::string> names;
     int finished = 0;
 };
@@ -118,15 +126,10 @@ TEST_P(Frame, ReportsAndRefreshesAsTheCommandSays)
     FakePrompts prompts;
     BatchContext context{list, log, prompts};
 
-    // The work adds a line of its own, which must survive the waiting line's removal.
-    class LineWork : public FileWork {
-    public:
-        explicit LineWork(StatusLog& log) : log_(log) {}
-        void process(const std::string& name) override { log_.addLine("worked on " + name); }
-        StatusLog& log_;
-    } work(log);
+    // The work's line must survive the waiting line's removal.
+    EachFile work([](const std::string& name, Progress&) { return FileOutcome::refused("worked on " + name); });
 
-    EXPECT_EQ(runBatch(c.command, context, work), c.anythingSelected);
+    EXPECT_EQ(runBatch(c.command, context, work).found, c.anythingSelected);
     EXPECT_EQ(log.lines, c.expectedLog);
     EXPECT_EQ(prompts.boxes, c.expectedBoxes);
     EXPECT_EQ(list.reReads, c.expectedReReads);
@@ -154,4 +157,115 @@ TEST(Frame, FinishRunsOnlyAfterSomeName)
         runBatch({false, "done", true}, context, work);
         EXPECT_EQ(work.finished, selected ? 1 : 0);
     }
+}
+
+// --- outcomes, counts and progress ---------------------------------------------
+
+namespace {
+
+// Records what the frame tells, and presses Cancel once `cancelAt` files have begun.
+class RecordingProgress : public Progress {
+public:
+    explicit RecordingProgress(int cancelAt = -1) : cancelAt_(cancelAt) {}
+    void fileStarted(int done, int total, const std::string& name) override
+    {
+        calls.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + name);
+        ++started_;
+    }
+    void bytesCopied(std::int64_t, std::int64_t) override {}
+    bool cancelRequested() const override { return cancelAt_ >= 0 && started_ >= cancelAt_; }
+
+    std::vector<std::string> calls;
+
+private:
+    int cancelAt_;
+    int started_ = 0;
+};
+
+struct OutcomeCase {
+    const char* title;
+    std::vector<FileOutcome> outcomes;  // for a.mp3, b.mp3, c.mp3 in turn
+    int cancelAt;
+    BatchResult expected;
+    std::vector<std::string> expectedLog;
+    std::vector<std::string> expectedBoxes;
+    std::vector<std::string> expectedProgress;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.title; }
+
+class Outcomes : public testing::TestWithParam<OutcomeCase> {};
+
+BatchResult counts(int done, int refused, int failed, bool cancelled = false)
+{
+    BatchResult result;
+    result.found = true;
+    result.selected = 3;
+    result.done = done;
+    result.refused = refused;
+    result.failed = failed;
+    result.cancelled = cancelled;
+    return result;
+}
+
+const std::vector<std::string> AllStarted = {"0/3 a.mp3", "1/3 b.mp3", "2/3 c.mp3"};
+
+}  // namespace
+
+TEST_P(Outcomes, TheFrameShowsCountsAndReportsEachFile)
+{
+    const OutcomeCase& c = GetParam();
+    TempFolder folder;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        folder.write(name, bytesOf("x"));
+    FakeFileList list(folder.path(), {{"a.mp3", true}, {"b.mp3", true}, {"c.mp3", true}});
+    FakeStatusLog log;
+    FakePrompts prompts;
+    RecordingProgress progress(c.cancelAt);
+    BatchContext context{list, log, prompts, &progress};
+    std::size_t next = 0;
+    EachFile work([&](const std::string&, Progress&) { return c.outcomes.at(next++); });
+
+    const BatchResult result = runBatch({true, "", true}, context, work);
+
+    EXPECT_EQ(result.selected, c.expected.selected);
+    EXPECT_EQ(result.done, c.expected.done);
+    EXPECT_EQ(result.refused, c.expected.refused);
+    EXPECT_EQ(result.failed, c.expected.failed);
+    EXPECT_EQ(result.cancelled, c.expected.cancelled);
+    EXPECT_EQ(log.lines, c.expectedLog);
+    EXPECT_EQ(prompts.boxes, c.expectedBoxes);
+    EXPECT_EQ(progress.calls, c.expectedProgress);
+    EXPECT_EQ(list.reReads, 1) << "the list is read again, cancelled or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Outcomes, testing::Values(
+    OutcomeCase{"all_done", {{}, {}, {}}, -1, counts(3, 0, 0), {}, {"information: Conversion completed"}, AllStarted},
+    OutcomeCase{"refused_and_failed",
+                {FileOutcome::refused("Not \".mp3\": a.mp3"), {}, FileOutcome::writeFailed("Cannot write: c.wav (disk full)")},
+                -1, counts(1, 1, 1), {"Not \".mp3\": a.mp3", "Cannot write: c.wav (disk full)"},
+                {"error: Problems while writing", "information: Conversion completed"}, AllStarted},
+    OutcomeCase{"cancelled_between_files", {{}, {}, {}}, 2, counts(2, 0, 0, true),
+                {"Cancelled: 2 of 3 files done"}, {}, {"0/3 a.mp3", "1/3 b.mp3"}},
+    OutcomeCase{"cancelled_during_a_copy", {FileOutcome::failed("Cannot open: a.mp3"), FileOutcome::cancelled(), {}}, -1,
+                counts(0, 0, 1, true), {"Cannot open: a.mp3", "Cancelled: 1 of 3 files done"}, {},
+                {"0/3 a.mp3", "1/3 b.mp3"}},
+    OutcomeCase{"cancelled_before_the_first", {{}, {}, {}}, 0, counts(0, 0, 0, true),
+                {"Cancelled: 0 of 3 files done"}, {}, {}}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.title); });
+
+TEST(Outcomes, ACancelledCommandWritesNothingForAllFiles)
+{
+    TempFolder folder;
+    folder.write("a.mp3", bytesOf("x"));
+    FakeFileList list(folder.path(), {{"a.mp3", true}});
+    FakeStatusLog log;
+    FakePrompts prompts;
+    RecordingProgress progress(1);
+    BatchContext context{list, log, prompts, &progress};
+    RecordingWork work;
+    runBatch({false, "m3u written.", true}, context, work);
+    EXPECT_EQ(work.names, std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(work.finished, 0) << "no playlist for half a selection";
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Cancelled: 1 of 1 files done"});
 }

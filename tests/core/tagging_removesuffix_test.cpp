@@ -35,7 +35,7 @@ struct RenameRun {
 
     bool operator()(Command command)
     {
-        return command == Command::Excl ? runRemoveExcl(context) : runRemoveExclExcls(context);
+        return (command == Command::Excl ? runRemoveExcl(context) : runRemoveExclExcls(context)).found;
     }
 
     FakeFileList list;
