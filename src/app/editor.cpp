@@ -1,5 +1,7 @@
 #include "app/editor.h"
 
+#include "app/guithread.h"
+#include "app/longwork.h"
 #include "controls/createcontrols.h"
 #include "controls/cutpositionedit.h"
 #include "controls/windowfont.h"
@@ -213,26 +215,48 @@ void TFormEditor::ButtonCutClick()
 {
     if (!pair_.isLoaded())
         return;
-    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
-    const kelbrin::EditOutcome outcome = kelbrin::runCut(pair_, EditNewFileName->text().toStdString(),
-                                                         cutPositionText().toStdString(), buffer);
-    finishEdit(outcome.error);
+    const std::string baseName = EditNewFileName->text().toStdString();
+    const std::string position = cutPositionText().toStdString();
+    finishEdit(runLong(ButtonCut->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
+        return kelbrin::runCut(pair_, baseName, position, buffer, &progress);
+    }));
 }
 
 void TFormEditor::ButtonJoinClick()
 {
     if (!pair_.isLoaded() || !statusLog_)
         return;
-    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
-    const kelbrin::EditOutcome outcome = kelbrin::runJoin(pair_, EditNewFileName->text().toStdString(),
-                                                          CheckBoxAdjust->isChecked(), *statusLog_, buffer);
-    finishEdit(outcome.error);
+    const std::string baseName = EditNewFileName->text().toStdString();
+    const bool adjust = CheckBoxAdjust->isChecked();
+    QueuedStatusLog statusLog(*statusLog_, *this);
+    finishEdit(runLong(ButtonJoin->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
+        return kelbrin::runJoin(pair_, baseName, adjust, statusLog, buffer, &progress);
+    }));
 }
 
-void TFormEditor::finishEdit(const std::string& error)
+kelbrin::EditOutcome TFormEditor::runLong(
+    const QString& title, const std::function<kelbrin::EditOutcome(kelbrin::CopyBuffer&, kelbrin::Progress&)>& edit)
 {
-    if (!error.empty()) {
-        prompts_.error(error);
+    // The pair stays as it is while its files are read: nothing else may start.
+    setEnabled(false);
+    kelbrin::EditOutcome outcome;
+    LongWork work(this, title);
+    work.run([&](kelbrin::Progress& progress) {
+        kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
+        progress.fileStarted(0, 1, pair_.nameText(0));
+        outcome = edit(buffer, progress);
+    });
+    setEnabled(true);
+    return outcome;
+}
+
+void TFormEditor::finishEdit(const kelbrin::EditOutcome& outcome)
+{
+    // A cancelled edit has written nothing, and the pair is still loaded for another try.
+    if (outcome.cancelled)
+        return;
+    if (!outcome.error.empty()) {
+        prompts_.error(outcome.error);
         return;
     }
     accept();

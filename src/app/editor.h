@@ -1,11 +1,14 @@
 #pragma once
 
 #include "controls/cutpositionedit.h"
+#include "editor/editoutput.h"
 #include "editor/filepair.h"
+#include "files/copy.h"
 
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -15,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace kelbrin {
+class Progress;
 class File;
 class Prompts;
 class StatusLog;
@@ -79,7 +83,10 @@ private:
     void connectHandlers();
     // Shows the rows of the pair in the order they stand.
     void showPair();
-    void finishEdit(const std::string& error);
+    // Runs Cut or Join off the window's thread, with progress and Cancel.
+    kelbrin::EditOutcome runLong(
+        const QString& title, const std::function<kelbrin::EditOutcome(kelbrin::CopyBuffer&, kelbrin::Progress&)>& edit);
+    void finishEdit(const kelbrin::EditOutcome& outcome);
 
     kelbrin::Prompts& prompts_;
     kelbrin::StatusLog* statusLog_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/elasticlayout.h"
 #include "app/fixedheightdelegate.h"
+#include "app/guithread.h"
+#include "app/longwork.h"
 #include "app/folderdelegate.h"
 #include "app/views.h"
 #include "batch/conversion.h"
@@ -25,6 +27,7 @@
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -476,20 +479,55 @@ void TKelbrin::SelectAllClick()
                                           QItemSelectionModel::Select);
 }
 
-void TKelbrin::runCommand(const std::function<bool(kelbrin::BatchContext&)>& command)
+void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command)
 {
-    kelbrin::BatchContext context{*fileListView_, *statusLogView_, prompts_};
     {
         CommandScope scope(*this);
-        command(context);
+        FileListSnapshot fileList(*fileListView_, *fileListView_, *this);
+        QueuedStatusLog statusLog(*statusLogView_, *this);
+        BlockingPrompts prompts(prompts_, *this);
+        LongWork work(this, title);
+        runningWork_ = &work;
+        work.run([&](kelbrin::Progress& progress) {
+            kelbrin::BatchContext context{fileList, statusLog, prompts, &progress};
+            command(context);
+        });
+        runningWork_ = nullptr;
+    }
+    if (closeRequested_) {
+        close();
+        return;
     }
     if (folderChangedDuringCommand_)
         reReadFileListKeepingSelection();
 }
 
-void TKelbrin::ConvertClick() { runCommand(&kelbrin::runConvert); }
+void TKelbrin::enableCommands(bool enabled)
+{
+    for (QWidget* button : std::initializer_list<QWidget*>{SelectAll, Convert, ButtontoMp3, ButtonEdit, RemoveExcl,
+                                                           RemoveExclExcls, SetTag, Createm3u})
+        button->setEnabled(enabled);
+}
 
-void TKelbrin::ButtontoMp3Click() { runCommand(&kelbrin::runToMp3); }
+void TKelbrin::closeEvent(QCloseEvent* event)
+{
+    // The work in hand stops first, leaving no half-written file; the window
+    // closes as soon as it has.
+    if (runningWork_) {
+        closeRequested_ = true;
+        runningWork_->cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TKelbrin::ConvertClick() { runCommand(Convert->text(), [](auto& context) { kelbrin::runConvert(context); }); }
+
+void TKelbrin::ButtontoMp3Click()
+{
+    runCommand(ButtontoMp3->text(), [](auto& context) { kelbrin::runToMp3(context); });
+}
 
 void TKelbrin::ButtonEditClick()
 {
@@ -520,7 +558,7 @@ void TKelbrin::SetTagClick()
                                     .previous = Previous->isChecked(),
                                     .noName = NoName->isChecked(),
                                     .compose = composedUtf8};
-    runCommand([&](kelbrin::BatchContext& context) { return kelbrin::runSetTag(context, inputs); });
+    runCommand(SetTag->text(), [&](kelbrin::BatchContext& context) { kelbrin::runSetTag(context, inputs); });
 }
 
 void TKelbrin::PreviousClick()
@@ -545,9 +583,15 @@ void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path& folder)
 void TKelbrin::Createm3uClick()
 {
     const std::string artist = Artist->text().toStdString();
-    runCommand([&](kelbrin::BatchContext& context) { return kelbrin::runCreateM3u(context, artist); });
+    runCommand(Createm3u->text(), [&](kelbrin::BatchContext& context) { kelbrin::runCreateM3u(context, artist); });
 }
 
-void TKelbrin::RemoveExclClick() { runCommand(&kelbrin::runRemoveExcl); }
+void TKelbrin::RemoveExclClick()
+{
+    runCommand(RemoveExcl->text(), [](auto& context) { kelbrin::runRemoveExcl(context); });
+}
 
-void TKelbrin::RemoveExclExclsClick() { runCommand(&kelbrin::runRemoveExclExcls); }
+void TKelbrin::RemoveExclExclsClick()
+{
+    runCommand(RemoveExclExcls->text(), [](auto& context) { kelbrin::runRemoveExclExcls(context); });
+}

@@ -21,6 +21,7 @@ class TEditDrop;
 class ListWidgetFileList;
 class PlainTextStatusLog;
 class ElasticLayout;
+class LongWork;
 
 namespace kelbrin {
 class FileList;
@@ -89,6 +90,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -110,7 +112,10 @@ private:
     void folderChangedOnDisk();
     // A double click or Enter on a folder: Artist and Album from it, then open it.
     void openFolderItem(QListWidgetItem* item);
-    void runCommand(const std::function<bool(kelbrin::BatchContext&)>& command);
+    // Runs a command off the window's thread; `title` names it in the progress dialog.
+    void runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command);
+    // The buttons that start commands: off while one runs.
+    void enableCommands(bool enabled);
 
     // Marks a command as running for as long as it lasts, also when it throws.
     struct CommandScope {
@@ -118,8 +123,13 @@ private:
         {
             window_.commandRunning_ = true;
             window_.folderChangedDuringCommand_ = false;
+            window_.enableCommands(false);
         }
-        ~CommandScope() { window_.commandRunning_ = false; }
+        ~CommandScope()
+        {
+            window_.enableCommands(true);
+            window_.commandRunning_ = false;
+        }
         TKelbrin& window_;
     };
 
@@ -132,6 +142,8 @@ private:
     QString mask_;
     bool commandRunning_ = false;
     bool folderChangedDuringCommand_ = false;
+    LongWork* runningWork_ = nullptr;
+    bool closeRequested_ = false;
 };
 
 extern TKelbrin* Kelbrin;
