@@ -76,7 +76,12 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
     connect(&dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
 
     QTimer refresh;
-    connect(&refresh, &QTimer::timeout, this, [this, &dialog] { showFigures(dialog); });
+    connect(&refresh, &QTimer::timeout, this, [this, &dialog] {
+        // Escape and the title bar's close button cancel too.
+        if (dialog.wasCanceled())
+            cancelled_ = true;
+        showFigures(dialog);
+    });
     refresh.start(RefreshMilliseconds);
 
     QEventLoop loop;
