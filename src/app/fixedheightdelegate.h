@@ -27,3 +27,16 @@ protected:
 private:
     int itemHeight_;
 };
+
+// For a list whose rows are as wide as the list, never wider: a long name is
+// shortened to fit instead of scrolled to, and its hint shows it whole.
+class ListWidthDelegate : public FixedHeightDelegate {
+public:
+    using FixedHeightDelegate::FixedHeightDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The list stretches every row to its own width.
+        return {0, FixedHeightDelegate::sizeHint(option, index).height()};
+    }
+};

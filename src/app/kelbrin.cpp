@@ -150,11 +150,13 @@ void TKelbrin::createControls()
     FileListBox = place(new QListWidget(this), "FileListBox", QRect(264, 0, 345, 329));
     FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileListBox->setUniformItemSizes(true);
-    // A long name keeps its extension in sight; the hint shows it whole.
+    // A long name is shortened in the middle, so that its extension stays in
+    // sight, and the hint shows it whole.
     FileListBox->setTextElideMode(Qt::ElideMiddle);
+    FileListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A delegate rather than a style sheet: a style sheet would bring the
     // style sheet machinery into every paint of the window.
-    FileListBox->setItemDelegate(new FixedHeightDelegate(FileItemHeight, FileListBox));
+    FileListBox->setItemDelegate(new ListWidthDelegate(FileItemHeight, FileListBox));
 
     DirectoryListBox = place(new QListWidget(this), "DirectoryListBox", QRect(0, 20, 257, 305));
     DirectoryListBox->setItemDelegate(new FolderDelegate(FolderItemHeight, DirectoryListBox));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QComboBox>
@@ -185,7 +186,8 @@ TEST_F(MainWindowLayout, ANameTooLongForTheFileListShowsWholeInItsHint)
     kelbrin::test::TempFolder folder;
     const std::string longName = std::string(120, 'n') + ".mp3";
     folder.write(longName, bytesOf("x"));
-    folder.write("short.mp3", bytesOf("x"));
+    // A short name first: a list sizes its rows by the first one.
+    folder.write("000 short.mp3", bytesOf("x"));
     window.openFolder(folder.path());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -199,9 +201,13 @@ TEST_F(MainWindowLayout, ANameTooLongForTheFileListShowsWholeInItsHint)
         QApplication::sendEvent(window.FileListBox->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    ASSERT_EQ(window.FileListBox->item(0)->text().toStdString(), longName);
-    EXPECT_EQ(hintAt(0).toStdString(), longName);
-    EXPECT_EQ(hintAt(1), QString());
+    ASSERT_EQ(window.FileListBox->item(1)->text().toStdString(), longName);
+    EXPECT_EQ(hintAt(1).toStdString(), longName);
+    EXPECT_EQ(hintAt(0), QString());
+    // Shortened to the list's width, not scrolled to.
+    const int listWidth = window.FileListBox->viewport()->width();
+    EXPECT_EQ(window.FileListBox->visualItemRect(window.FileListBox->item(1)).width(), listWidth);
+    EXPECT_LE(window.FileListBox->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowLayout, FilterEntries)
