@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     for (int row = 0; row < 4; ++row)
         window.FileListBox->item(row)->setSelected(true);
     QTest::mouseClick(window.SetTag, Qt::LeftButton);
+    // The command may finish after the click returns.
+    QTest::qWaitFor([&window] { return window.Errors->toPlainText().contains(QStringLiteral("TAGs inserted.")); });
     window.FileListBox->clearSelection();
     for (int row : {0, 2, 5})
         window.FileListBox->item(row)->setSelected(true);
