@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int BarSteps = 1000;
 // Files below this size go by too fast for their bytes to be worth showing.
 constexpr std::int64_t BytesShownFrom = 16LL << 20;
 constexpr double BytesPerMebibyte = 1024.0 * 1024.0;
+// Wide enough for a usual file name, so that the dialog keeps its size from file to file.
+constexpr int DialogMinimumWidth = 320;
 
 QString mebibytes(std::int64_t bytes) { return QString::number(static_cast<double>(bytes) / BytesPerMebibyte, 'f', 1); }
 
@@ -43,6 +46,21 @@ void LongWork::bytesCopied(std::int64_t done, std::int64_t total)
     const std::lock_guard lock(figuresMutex_);
     bytesDone_ = done;
     bytesTotal_ = total;
+}
+
+void LongWork::filesDone()
+{
+    // Queued behind every line the work has posted, and ahead of its boxes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (dialog_) {
+                dialog_->setMinimumDuration(std::numeric_limits<int>::max());
+                dialog_->hide();
+                dialog_ = nullptr;
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void LongWork::showFigures(QProgressDialog& dialog)
@@ -73,14 +91,17 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(DialogDelayMilliseconds);
+    dialog.setMinimumWidth(DialogMinimumWidth);
     connect(&dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+    dialog_ = &dialog;
 
     QTimer refresh;
     connect(&refresh, &QTimer::timeout, this, [this, &dialog] {
         // Escape and the title bar's close button cancel too.
         if (dialog.wasCanceled())
             cancelled_ = true;
-        showFigures(dialog);
+        if (dialog_)
+            showFigures(dialog);
     });
     refresh.start(RefreshMilliseconds);
 
@@ -101,6 +122,7 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
     thread->wait();
 
     refresh.stop();
+    dialog_ = nullptr;
     dialog.hide();
     QApplication::restoreOverrideCursor();
     if (failure)

@@ -35,6 +35,8 @@ public:
     void fileStarted(int done, int total, const std::string& name) override;
     void bytesCopied(std::int64_t done, std::int64_t total) override;
     bool cancelRequested() const override { return cancelled_; }
+    // Takes the dialog down before the command's closing box comes up.
+    void filesDone() override;
 
     // How long work may last before the dialog shows.
     static constexpr int DialogDelayMilliseconds = 500;
@@ -44,6 +46,7 @@ private:
 
     QWidget* window_;
     QString title_;
+    QProgressDialog* dialog_ = nullptr;  // while the work runs
     std::atomic<bool> cancelled_{false};
     // The figures the work leaves for the dialog, read a few times a second.
     mutable std::mutex figuresMutex_;

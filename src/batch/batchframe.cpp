@@ -64,6 +64,7 @@ BatchResult runBatch(const BatchCommand& command, BatchContext& context, FileWor
         for (const FileOutcome& outcome : work.finish())
             report(outcome, context, result);
 
+    progress.filesDone();
     if (command.showsWaitingLine)
         context.statusLog.deleteFirstLine();
     if (result.cancelled)

@@ -17,6 +17,8 @@ public:
     virtual void bytesCopied(std::int64_t done, std::int64_t total) = 0;
     // Asked between files and between the blocks of a copy.
     virtual bool cancelRequested() const = 0;
+    // The files are behind; what follows is the command's closing word.
+    virtual void filesDone() {}
 };
 
 // For work that nobody watches: reports nothing and never stops.
