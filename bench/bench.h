@@ -43,6 +43,10 @@ Medians measurePair(int runs, const std::function<void()>& work, const std::func
 // output goes to `output` when given.
 void runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output = {});
 
+// What a durable copy adds after `cp` or `cat`: each file's data flushed
+// (as `sync -d` does), then the folder that holds them.
+void flushFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder);
+
 // A standard stream: the standard frame start, then bytes that no file
 // system could compress or share.
 void writeStandardStream(const std::filesystem::path& path, std::int64_t size);

@@ -8,6 +8,7 @@
 #include "editor/filepair.h"
 #include "editor/join.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace bench {
@@ -39,6 +40,13 @@ Row rowOf(const std::string& name, const Medians& medians, const std::string& ba
     return {name, medians.work, baselineName, medians.baseline, "<= 1.3x", ratio <= Target, {}};
 }
 
+// The same case against a baseline that flushes what it wrote: every
+// command's outputs are on the disk when it returns.
+Row durableRowOf(const std::string& name, const Medians& medians)
+{
+    return rowOf(name + ", durable", medians, "cat+sync");
+}
+
 }  // namespace
 
 std::vector<Row> bulkCopyRows(const std::filesystem::path& work)
@@ -60,6 +68,12 @@ std::vector<Row> bulkCopyRows(const std::filesystem::path& work)
             runProgram(arguments, folder / "cat.out");
         };
     };
+    const auto catAndFlush = [&](std::vector<std::string> inputs) {
+        return [&, copy = cat(inputs)] {
+            copy();
+            flushFiles({folder / "cat.out"}, folder);
+        };
+    };
     // Every output is new, as when a file is converted for the first time;
     // the row after Convert shows what replacing one costs.
     const auto removeOutputs = [&] {
@@ -69,33 +83,40 @@ std::vector<Row> bulkCopyRows(const std::filesystem::path& work)
     const auto convert = [&] { require(kelbrin::wrapMp3(folder, "stream.mp3", buffer).succeeded(), "Convert"); };
     std::vector<Row> rows;
 
-    rows.push_back(rowOf("Convert 256 MiB", measurePair(Runs, convert, cat({path("stream.mp3")}), removeOutputs), "cat"));
-    rows.push_back(rowOf("Convert 256 MiB, replacing", measurePair(Runs, convert, cat({path("stream.mp3")})), "cat"));
+    // Each case runs twice: against `cat` alone, as it always has, and
+    // against `cat` followed by a flush of what it wrote.
+    const auto both = [&](const std::string& name, const std::function<void()>& work, const std::vector<std::string>& inputs,
+                          const std::function<void()>& reset) {
+        Row unflushed = rowOf(name, measurePair(Runs, work, cat(inputs), reset), "cat");
+        unflushed.target.clear();
+        unflushed.note = "cat flushes nothing: for comparison";
+        rows.push_back(unflushed);
+        rows.push_back(durableRowOf(name, measurePair(Runs, work, catAndFlush(inputs), reset)));
+    };
+
+    both("Convert 256 MiB", convert, {path("stream.mp3")}, removeOutputs);
+    both("Convert 256 MiB, replacing", convert, {path("stream.mp3")}, {});
     rows.back().note = "both over an existing output";
     const Medians cp = measurePair(Runs, [&] { runProgram({"cp", path("stream.mp3"), path("cp.out")}); },
                                    cat({path("stream.mp3")}), removeOutputs);
     rows.push_back({"(cp 256 MiB)", cp.work, "cat", cp.baseline, "", true, "for comparison"});
 
-    rows.push_back(rowOf("to Mp3 256 MiB",
-                         measurePair(Runs, [&] { require(kelbrin::extractMp3(folder, "wrapped.wav", buffer).succeeded(), "to Mp3"); },
-                                     cat({path("wrapped.wav")}), removeOutputs),
-                         "cat"));
+    both("to Mp3 256 MiB", [&] { require(kelbrin::extractMp3(folder, "wrapped.wav", buffer).succeeded(), "to Mp3"); },
+         {path("wrapped.wav")}, removeOutputs);
 
     kelbrin::FilePair one;
     require(one.load(folder, "stream.mp3", {}).loaded, "load");
-    rows.push_back(rowOf("Cut 256 MiB at the middle",
-                         measurePair(Runs, [&] { require(kelbrin::runCut(one, "part", MiddleOfStream, buffer).succeeded(), "Cut"); },
-                                     cat({path("stream.mp3")}), removeOutputs),
-                         "cat"));
+    both("Cut 256 MiB at the middle",
+         [&] { require(kelbrin::runCut(one, "part", MiddleOfStream, buffer).succeeded(), "Cut"); },
+         {path("stream.mp3")}, removeOutputs);
     one.close();
 
     kelbrin::FilePair two;
     SilentLog log;
     require(two.load(folder, "first.mp3", "second.mp3").loaded, "load");
-    rows.push_back(rowOf("Join 2 x 128 MiB",
-                         measurePair(Runs, [&] { require(kelbrin::runJoin(two, "joined", false, log, buffer).succeeded(), "Join"); },
-                                     cat({path("first.mp3"), path("second.mp3")}), removeOutputs),
-                         "cat"));
+    both("Join 2 x 128 MiB",
+         [&] { require(kelbrin::runJoin(two, "joined", false, log, buffer).succeeded(), "Join"); },
+         {path("first.mp3"), path("second.mp3")}, removeOutputs);
     two.close();
 
     std::filesystem::remove_all(folder);

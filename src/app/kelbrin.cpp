@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QItemSelectionModel>
@@ -37,6 +38,10 @@
 #include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 TKelbrin* Kelbrin = nullptr;
 
@@ -45,6 +50,10 @@ namespace {
 constexpr QSize ClientSize(612, 469);
 constexpr int FileItemHeight = 13;
 constexpr int FolderItemHeight = 16;
+
+// How often the file list follows a folder that changes on disk.
+constexpr std::chrono::milliseconds ShortestFollowInterval(250);
+constexpr int FollowTimeShare = 12;
 
 // The tag fields' typing limits are the widths of the tag's fields.
 constexpr int ArtistLimit = 30;
@@ -128,6 +137,9 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folde
         *FileListBox, [this] { return currentFolder_; }, [this] { reReadFileList(); });
     statusLogView_ = std::make_unique<PlainTextStatusLog>(*Errors);
     folderWatcher_ = new QFileSystemWatcher(this);
+    folderChangeDelay_ = new QTimer(this);
+    folderChangeDelay_->setSingleShot(true);
+    folderChangeDelay_->setInterval(ShortestFollowInterval);
     connectHandlers();
 
     // The browser is filled when the window is first shown.
@@ -278,6 +290,7 @@ void TKelbrin::connectHandlers()
     connect(FilterComboBox, &QComboBox::activated, this,
             [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
     connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &TKelbrin::folderChangedOnDisk);
+    connect(folderChangeDelay_, &QTimer::timeout, this, &TKelbrin::followChangesOnDisk);
 }
 
 void TKelbrin::openFolderItem(QListWidgetItem* item)
@@ -330,18 +343,22 @@ bool TKelbrin::followFolder(const std::filesystem::path& folder, std::string* wh
             *whyNot = std::move(reason);
         return false;
     };
+    // The folder as the user reached it, through any link on the way: its
+    // playlists are named and placed after what the user sees.
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+    std::filesystem::path shown = std::filesystem::absolute(folder, error).lexically_normal();
     if (error)
         return refuse(kelbrin::reasonForError(error.value()));
-    if (!std::filesystem::is_directory(canonical, error))
+    if (!shown.has_filename() && shown != shown.root_path())
+        shown = shown.parent_path();
+    if (!std::filesystem::is_directory(shown, error))
         return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
     // A folder that cannot be listed would show as empty and say nothing.
-    if (std::filesystem::directory_iterator(canonical, error); error)
+    if (std::filesystem::directory_iterator(shown, error); error)
         return refuse(kelbrin::reasonForError(error.value()));
     if (!folderWatcher_->directories().isEmpty())
         folderWatcher_->removePaths(folderWatcher_->directories());
-    currentFolder_ = canonical;
+    currentFolder_ = shown;
     folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
     return true;
 }
@@ -466,7 +483,22 @@ void TKelbrin::folderChangedOnDisk()
         folderChangedDuringCommand_ = true;
         return;
     }
+    if (!folderChangeDelay_->isActive())
+        folderChangeDelay_->start();
+}
+
+void TKelbrin::followChangesOnDisk()
+{
+    if (commandRunning_) {
+        folderChangedDuringCommand_ = true;
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
     reReadFileListKeepingSelection();
+    // The list follows for at most a tenth of the time.
+    const auto spent = std::chrono::milliseconds(took.elapsed());
+    folderChangeDelay_->setInterval(std::max(ShortestFollowInterval, spent * FollowTimeShare));
 }
 
 void TKelbrin::SelectAllClick()

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QFileSystemWatcher;
+class QTimer;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -112,6 +113,7 @@ private:
     void folderChangedOnDisk();
     // A double click or Enter on a folder: Artist and Album from it, then open it.
     void openFolderItem(QListWidgetItem* item);
+    void followChangesOnDisk();
     // Runs a command off the window's thread; `title` names it in the progress dialog.
     void runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command);
     // The buttons that start commands: off while one runs.
@@ -138,6 +140,10 @@ private:
     std::unique_ptr<PlainTextStatusLog> statusLogView_;
     std::unique_ptr<ElasticLayout> layout_;
     QFileSystemWatcher* folderWatcher_ = nullptr;
+    // Notices of a busy folder come in floods: they are gathered, and the
+    // list follows at most a few times a second, less often for a folder
+    // that takes long to list.
+    QTimer* folderChangeDelay_ = nullptr;
     std::filesystem::path currentFolder_;
     QString mask_;
     bool commandRunning_ = false;

@@ -22,6 +22,10 @@ void report(const FileOutcome& outcome, BatchContext& context, BatchResult& resu
     case FileOutcome::Kind::Failed:
         ++result.failed;
         break;
+    case FileOutcome::Kind::FailedAfterAll:
+        --result.done;
+        ++result.failed;
+        break;
     case FileOutcome::Kind::Cancelled:
         result.cancelled = true;
         break;
@@ -53,10 +57,16 @@ BatchResult runBatch(const BatchCommand& command, BatchContext& context, FileWor
         progress.fileStarted(result.handled(), result.selected, name);
         clearSystemFailure();
         report(work.process(name, progress), context, result);
+        for (const FileOutcome& outcome : work.settle(false))
+            report(outcome, context, result);
         if (result.cancelled)
             break;
     }
     result.found = selection.Found();
+    // Files already written keep what they got, also when cancelled.
+    if (result.found)
+        for (const FileOutcome& outcome : work.settle(true))
+            report(outcome, context, result);
     // A Cancel during the last file still keeps what is written for all of them.
     if (result.found && progress.cancelRequested())
         result.cancelled = true;

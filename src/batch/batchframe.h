@@ -18,6 +18,15 @@ public:
     // After the last name, unless the command was cancelled; not called when
     // there was none. Outcomes of what the command writes for all files at once.
     virtual std::vector<FileOutcome> finish() { return {}; }
+    // Outcomes that come late: files handed on, and counted as done, whose
+    // outputs could not take their places after all (see OutputGroup). Asked
+    // after each file, and once more after the last one, also when the
+    // command was cancelled, with `everything`: what waits is settled now.
+    virtual std::vector<FileOutcome> settle(bool everything)
+    {
+        (void)everything;
+        return {};
+    }
 };
 
 // How a command uses the frame that all batch commands share.

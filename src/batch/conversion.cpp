@@ -7,8 +7,10 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/outputfile.h"
+#include "files/outputgroup.h"
 #include "files/pathpieces.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -58,9 +60,11 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
 // should the input have changed length since, it is made again from the
 // finished output.
 FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
-                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer, Progress* progress)
+                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer, Progress* progress,
+                        OutputGroup* group)
 {
-    OutputFile out(output);
+    auto made = std::make_unique<OutputFile>(output);
+    OutputFile& out = *made;
     if (!out.isOpen())
         return writeFailed(output);
     const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
@@ -78,26 +82,62 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     }
     if (header && copied.inputBytes != expectedInput && !UpdateWaveHeader(out.file()))
         return writeFailed(output);
-    if (!out.commit())
-        return writeFailed(output);
+    if (group == nullptr)
+        return out.commit() ? FileOutcome{} : writeFailed(output);
+    group->add(std::move(made));
     return {};
 }
 
-using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*);
+using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*, OutputGroup*);
+
+// One conversion on each file. The outputs take their places in groups
+// (see OutputGroup); one that fails to is reported when its group does.
+class ConversionWork : public FileWork {
+public:
+    ConversionWork(BatchContext& context, Convert convert) : context_(context), convert_(convert) {}
+
+    FileOutcome process(const std::string& name, Progress& progress) override
+    {
+        return convert_(context_.fileList.folder(), name, buffer_, &progress, &group_);
+    }
+
+    std::vector<FileOutcome> settle(bool everything) override
+    {
+        if (everything)
+            group_.commit();
+        return earlierFailures();
+    }
+
+private:
+    // The frame hears of the failures of outputs it was told were done.
+    std::vector<FileOutcome> earlierFailures()
+    {
+        std::vector<FileOutcome> outcomes;
+        for (const OutputGroup::Failure& failure : group_.takeFailures()) {
+            FileOutcome outcome = writeFailed(failure.finalPath, failure.reason);
+            outcome.kind = FileOutcome::Kind::FailedAfterAll;
+            outcomes.push_back(std::move(outcome));
+        }
+        return outcomes;
+    }
+
+    BatchContext& context_;
+    Convert convert_;
+    CopyBuffer buffer_ = makeCopyBuffer();
+    OutputGroup group_;
+};
 
 BatchResult runConversion(BatchContext& context, Convert convert)
 {
     const BatchCommand command{.showsWaitingLine = true, .completionLine = {}, .reReadsList = true};
-    EachFile work([&context, convert, buffer = makeCopyBuffer()](const std::string& name, Progress& progress) mutable {
-        return convert(context.fileList.folder(), name, buffer, &progress);
-    });
+    ConversionWork work(context, convert);
     return runBatch(command, context, work);
 }
 
 }  // namespace
 
 FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                    Progress* progress)
+                    Progress* progress, OutputGroup* group)
 {
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
@@ -119,11 +159,11 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     // The output ends with the input's bytes, and no header byte could be
     // taken for a tag mark, so the header can be final before the copy.
     const WaveHeader header = finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize);
-    return writeOutput(in, output, name, &header, length, buffer, progress);
+    return writeOutput(in, output, name, &header, length, buffer, progress, group);
 }
 
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                       Progress* progress)
+                       Progress* progress, OutputGroup* group)
 {
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File in = File::open(input, File::Mode::Read);
@@ -153,7 +193,7 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     const std::filesystem::path output = withExtension(input, Mp3Extension);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
-    return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress);
+    return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress, group);
 }
 
 BatchResult runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }

@@ -9,14 +9,19 @@
 
 namespace kelbrin {
 
-// Wraps the MP3 file `name` of `folder` into a .wav file of the same base name.
-// `progress`, when given, hears of the copy and may stop it.
-FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                    Progress* progress = nullptr);
+class OutputGroup;
 
-// Strips the header of the wrapped file `name` of `folder` into an .mp3 file.
+// Wraps the MP3 file `name` of `folder` into a .wav file of the same base name.
+// `progress`, when given, hears of the copy and may stop it. The output is
+// committed at once, or, given a `group`, handed to it; the group then
+// reports whether it took its place.
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                    Progress* progress = nullptr, OutputGroup* group = nullptr);
+
+// Strips the header of the wrapped file `name` of `folder` into an .mp3 file,
+// committed as by wrapMp3.
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                       Progress* progress = nullptr);
+                       Progress* progress = nullptr, OutputGroup* group = nullptr);
 
 // The Convert and "to Mp3" commands over the file list's selection.
 BatchResult runConvert(BatchContext& context);

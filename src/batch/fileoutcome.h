@@ -13,6 +13,9 @@ struct FileOutcome {
         Refused,    // not a file the command works on
         Failed,     // the command meant to, and could not
         Cancelled,  // the user stopped the command during this file
+        // A file reported done earlier whose output could not take its
+        // place after all: it counts as failed instead.
+        FailedAfterAll,
     };
 
     // The status line for a refused or failed file; empty when all went well.

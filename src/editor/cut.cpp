@@ -27,6 +27,8 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     const std::optional<CutPosition> position = parseCutPosition(cutText);
     if (!position)
         return failed(std::string(messages::InsertCutPosition));
+    if (baseName.empty())
+        return failed(std::string(messages::InsertOutputName));
     PairFile* input = pair.file(0);
     if (!input)
         return failed(messages::cannotBeOpened({}));
@@ -84,11 +86,17 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     if (!UpdateWaveHeader(secondFile.file()))
         return failed(messages::cannotWrite(second.name));
     // Half a cut is no cut: both parts take their places, or neither does.
+    firstFile.keepClearOf(pair.loadedFiles());
+    secondFile.keepClearOf(pair.loadedFiles());
     switch (commitBoth(firstFile, secondFile)) {
     case PairCommit::FirstFailed:
-        return failed(messages::cannotWrite(first.name));
+        return failed(firstFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(first.name)
+                                                   : messages::cannotWrite(first.name));
     case PairCommit::SecondFailed:
-        return failed(messages::cannotWrite(second.name));
+        return failed(secondFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(second.name)
+                                                    : messages::cannotWrite(second.name));
+    case PairCommit::NotFlushed:
+        return failed(messages::cannotWrite(first.name) + "\n" + messages::cannotWrite(second.name));
     case PairCommit::FirstNotRestored:
         return failed(messages::cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
     case PairCommit::Done:

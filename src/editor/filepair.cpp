@@ -1,5 +1,7 @@
 #include "editor/filepair.h"
 
+#include <algorithm>
+
 #include "editor/lengthtext.h"
 #include "files/filesystem.h"
 #include "files/pathpieces.h"
@@ -81,10 +83,23 @@ std::string FilePair::outputBaseName() const
 
 bool FilePair::isLoadedFile(const std::filesystem::path& output) const
 {
+    const std::optional<FileIdentity> there = identityOf(output);
+    if (!there)
+        return false;
+    const std::vector<FileIdentity> loaded = loadedFiles();
+    return std::find(loaded.begin(), loaded.end(), *there) != loaded.end();
+}
+
+std::vector<FileIdentity> FilePair::loadedFiles() const
+{
+    // The open files, not their names: another program may have renamed
+    // one since it was loaded.
+    std::vector<FileIdentity> loaded;
     for (const auto& row : rows_)
-        if (row && isSameFile(output, row->path))
-            return true;
-    return false;
+        if (row)
+            if (const std::optional<FileIdentity> identity = row->file.identity())
+                loaded.push_back(*identity);
+    return loaded;
 }
 
 }  // namespace kelbrin

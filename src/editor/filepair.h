@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kelbrin {
 
@@ -46,6 +47,8 @@ public:
 
     // Whether writing `output` would replace one of the loaded files.
     bool isLoadedFile(const std::filesystem::path& output) const;
+    // The files the pair holds open.
+    std::vector<FileIdentity> loadedFiles() const;
 
 private:
     std::filesystem::path folder_;

@@ -32,6 +32,9 @@ struct Piece {
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
                     CopyBuffer& buffer, Progress* progress)
 {
+    // An empty name would write a hidden ".wav".
+    if (baseName.empty())
+        return failed(std::string(messages::InsertOutputName));
     const EditOutput output = editOutput(pair, baseName, JoinedEnding);
     if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
         return failed(std::move(refusal));
@@ -85,8 +88,10 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     }
     if (!head.empty() && !out.file().write(head.data(), head.size()))
         return failed(messages::cannotWrite(output.name));
+    out.keepClearOf(pair.loadedFiles());
     if (!UpdateWaveHeader(out.file()) || !out.commit())
-        return failed(messages::cannotWrite(output.name));
+        return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
+                                             : messages::cannotWrite(output.name));
     if (adjust)
         statusLog.addLine(std::string(messages::JoinAdjusted));
     return {};

@@ -7,6 +7,10 @@
 
 namespace kelbrin {
 
+namespace {
+constexpr std::int64_t WriteOutEvery = 8LL << 20;
+}  // namespace
+
 bool CopyMeter::advance(std::int64_t bytes)
 {
     if (progress_ == nullptr)
@@ -27,6 +31,7 @@ Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std
     std::copy(head.begin(), head.end(), buffer.begin());
     std::size_t filled = head.size();
     Copied copied;
+    std::int64_t sinceWriteOut = 0;
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size() - filled)));
@@ -37,6 +42,12 @@ Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std
             break;
         if (!output.write(buffer.data(), filled + static_cast<std::size_t>(got)))
             return {CopyResult::WriteFailed, copied.inputBytes};
+        // The disk starts on the output while the copy goes on, so that the
+        // flush before its rename has little left to wait for.
+        if ((sinceWriteOut += got) >= WriteOutEvery) {
+            output.startWriteOut();
+            sinceWriteOut = 0;
+        }
         filled = 0;
         copied.inputBytes += got;
         count -= got;

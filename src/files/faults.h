@@ -5,11 +5,18 @@
 namespace kelbrin::faults {
 
 // The calls of the file layer that can go wrong on a real machine.
-enum class Call { Open, Read, Write, Seek, Size, Resize, Close, Rename, Remove, CreateTemporary, Link, Count };
+enum class Call {
+    Open, Read, Write, Seek, Size, Resize, Close, Rename, Remove, CreateTemporary, Link,
+    Flush,             // waiting for a file's or a folder's data to reach the disk
+    NoReplaceRename,   // Fail: the file system has no rename that refuses to replace
+    CreateUnnamed,     // Fail: the file system cannot make a file without a name
+    Count
+};
 
 enum class Effect {
     None,
-    Fail,   // the call fails as the system would report it
+    Fail,   // the call fails as the system would report it; for Link, as
+            // on a file system without hard links
     Short,  // a read or write moves fewer bytes than asked (other calls: Fail)
 };
 

@@ -3,8 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace kelbrin {
+
+// What tells one file from every other: its device and its number there
+// (on Windows the volume and the file ID).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // An open file of the operating system, closed when the object goes away.
 // Every read and write of the program passes through here, so that a
@@ -43,6 +52,16 @@ public:
     bool resize(std::int64_t length);
     // Closes the file; false when the system reports that data were lost.
     bool close();
+
+    // Starts sending what was written to the disk without waiting for it,
+    // so that a later flush() finds little left to do.
+    void startWriteOut();
+    // Waits until every byte written, and the length, are on the disk; false
+    // when the disk reported an error.
+    bool flush();
+
+    // Which file this is; nullopt when the system cannot tell.
+    std::optional<FileIdentity> identity() const;
 
 private:
     explicit File(int handle) : handle_(handle) {}

@@ -16,6 +16,7 @@
 #include "files/file.h"
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
+#include "files/temporaryname.h"
 
 #include <windows.h>
 
@@ -74,6 +75,11 @@ bool informationOf(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION
     const bool known = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info);
     ::CloseHandle(handle);
     return known;
+}
+
+FileIdentity identityFrom(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::wstring temporaryName()
@@ -184,6 +190,23 @@ bool File::resize(std::int64_t length)
     return isOpen() && length >= 0 && ::_chsize_s(handle_, length) == 0;
 }
 
+void File::startWriteOut() {}
+
+bool File::flush()
+{
+    if (faults::inject(faults::Call::Flush) != faults::Effect::None)
+        return false;
+    return isOpen() && ::FlushFileBuffers(systemHandle(handle_));
+}
+
+std::optional<FileIdentity> File::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!isOpen() || !::GetFileInformationByHandle(systemHandle(handle_), &info))
+        return std::nullopt;
+    return identityFrom(info);
+}
+
 bool File::close()
 {
     if (!isOpen())
@@ -196,13 +219,18 @@ bool File::close()
 
 // --- TemporaryFile -----------------------------------------------------------
 
-File TemporaryFile::create(const std::filesystem::path& folder, std::filesystem::path& createdPath)
+std::uint64_t currentProcess() { return ::GetCurrentProcessId(); }
+
+TemporaryFile TemporaryFile::create(const std::filesystem::path& folder)
 {
     // A name the file browser does not list, so that it never shows a
     // half-written output. Its attributes are those of an ordinary file,
-    // since the rename into place keeps them.
+    // since the rename into place keeps them. Windows has no files without
+    // a name; the name says which process writes it.
+    TemporaryFile created;
     if (faults::inject(faults::Call::CreateTemporary) != faults::Effect::None)
-        return File();
+        return created;
+    created.folder_ = folder;
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         const std::filesystem::path path = folder / temporaryName();
         const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareEverything, nullptr,
@@ -210,17 +238,29 @@ File TemporaryFile::create(const std::filesystem::path& folder, std::filesystem:
         if (handle == INVALID_HANDLE_VALUE) {
             if (::GetLastError() == ERROR_FILE_EXISTS)
                 continue;
-            return File();
+            return created;
         }
         const int descriptor = adopt(handle, false);
         if (descriptor < 0) {
             ::DeleteFileW(path.c_str());
-            return File();
+            return created;
         }
-        createdPath = path;
-        return File(descriptor);
+        created.path_ = path;
+        created.file_ = File(descriptor);
+        return created;
     }
-    return File();
+    return created;
+}
+
+bool TemporaryFile::putInPlace(const std::filesystem::path& finalPath)
+{
+    if (!isOpen() || faults::inject(faults::Call::Rename) != faults::Effect::None || !file_.close()
+        || !::MoveFileExW(path_.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        discard();
+        return false;
+    }
+    path_.clear();
+    return true;
 }
 
 // --- filesystem.h ------------------------------------------------------------
@@ -244,6 +284,39 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
     return informationOf(a, infoA) && informationOf(b, infoB)
         && infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber
         && infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!informationOf(path, info))
+        return std::nullopt;
+    return identityFrom(info);
+}
+
+bool flushFolder(const std::filesystem::path&)
+{
+    // Renames are written through (MOVEFILE_WRITE_THROUGH); Windows has no
+    // flush of a folder's names of its own.
+    return faults::inject(faults::Call::Flush) == faults::Effect::None;
+}
+
+bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name)
+{
+    const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+    if (!parsed || parsed->keptAside || parsed->process == currentProcess() || parsed->process > MAXDWORD)
+        return false;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(parsed->process));
+    if (process != nullptr) {
+        DWORD code = 0;
+        const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        ::CloseHandle(process);
+        if (running)
+            return false;
+    } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+        return false;  // it runs, but is not ours to look at
+    }
+    return ::DeleteFileW((folder / pathFromUtf8(name)).c_str()) != 0;
 }
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)

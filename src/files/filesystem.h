@@ -1,6 +1,9 @@
 #pragma once
 
+#include "files/file.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,18 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 // Renames `from` to `to`, replacing a file called `to` in one step.
 bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The identity of the file that `path` leads to, following links.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+
+// Waits until the names in `folder` (a rename, a new file) are on the disk.
+bool flushFolder(const std::filesystem::path& folder);
+
+// A hidden temporary file whose name says it belongs to a process that no
+// longer runs, and that nobody holds open for writing, is removed. Called
+// for each hidden name met while listing a folder; true when `name` was
+// such a file.
+bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name);
 
 // Deletes the file (never a folder) called `path`.
 bool removeFile(const std::filesystem::path& path);

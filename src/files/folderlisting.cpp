@@ -2,6 +2,7 @@
 
 #include "files/filesystem.h"
 #include "files/pathpieces.h"
+#include "files/temporaryname.h"
 
 #include <algorithm>
 
@@ -78,7 +79,13 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = utf8FromPath(it->path().filename());
         std::error_code typeError;
-        if (isHidden(name) || !matchesMask(name, mask) || !it->is_regular_file(typeError))
+        if (isHidden(name)) {
+            // Listing is when leftovers of a killed run are seen.
+            if (name.starts_with(TemporaryNamePrefix))
+                removeIfStaleTemporary(folder, name);
+            continue;
+        }
+        if (!matchesMask(name, mask) || !it->is_regular_file(typeError))
             continue;
         names.push_back(std::move(name));
     }

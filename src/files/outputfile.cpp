@@ -1,53 +1,59 @@
 #include "files/outputfile.h"
 
 #include "files/filesystem.h"
-#include "files/temporaryfile.h"
 
+#include <algorithm>
 #include <system_error>
-
 
 namespace kelbrin {
 
-OutputFile::OutputFile(std::filesystem::path finalPath) : finalPath_(std::move(finalPath))
+std::filesystem::path folderOf(const std::filesystem::path& path)
 {
-    std::filesystem::path folder = finalPath_.parent_path();
-    if (folder.empty())
-        folder = ".";
-    file_ = TemporaryFile::create(folder, temporaryPath_);
+    std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-bool OutputFile::close()
+OutputFile::OutputFile(std::filesystem::path finalPath)
+    : finalPath_(std::move(finalPath)), temporary_(TemporaryFile::create(folderOf(finalPath_)))
 {
-    if (temporaryPath_.empty())
+}
+
+void OutputFile::finishWriting() { file().startWriteOut(); }
+
+bool OutputFile::flush()
+{
+    if (!isOpen())
         return false;
-    if (!file_.close()) {
-        discard();
+    if (!file().flush()) {
+        temporary_.discard();
         return false;
     }
     return true;
+}
+
+bool OutputFile::finalNameIsKept()
+{
+    if (keptFiles_.empty())
+        return false;
+    const std::optional<FileIdentity> there = identityOf(finalPath_);
+    replacesKeptFile_ = there && std::find(keptFiles_.begin(), keptFiles_.end(), *there) != keptFiles_.end();
+    return replacesKeptFile_;
+}
+
+bool OutputFile::putInPlace()
+{
+    if (!isOpen())
+        return false;
+    if (finalNameIsKept()) {
+        temporary_.discard();
+        return false;
+    }
+    return temporary_.putInPlace(finalPath_);
 }
 
 bool OutputFile::commit()
 {
-    if (!close())
-        return false;
-    if (!renameReplacing(temporaryPath_, finalPath_)) {
-        discard();
-        return false;
-    }
-    temporaryPath_.clear();
-    return true;
-}
-
-void OutputFile::discard()
-{
-    file_.close();
-    if (!temporaryPath_.empty()) {
-        removeFile(temporaryPath_);
-        temporaryPath_.clear();
-    }
+    return flush() && putInPlace() && flushFolder(folderOf(finalPath_));
 }
 
 OutputTarget checkOutputTarget(const std::filesystem::path& output,

@@ -2,6 +2,7 @@
 
 #include "files/faults.h"
 #include "files/filesystem.h"
+#include "files/temporaryname.h"
 
 #include <random>
 #include <string>
@@ -22,7 +23,9 @@ struct KeptAside {
 
 std::filesystem::path backupName(const std::filesystem::path& path, std::random_device& random, int attempt)
 {
-    return path.parent_path() / (".kelbrin-keep-" + std::to_string(random()) + std::to_string(attempt));
+    return path.parent_path()
+         / (temporaryNameStart(currentProcess()) + std::string(KeptAsideMark) + std::to_string(random())
+            + std::to_string(attempt));
 }
 
 // Gives the file at `path` a second, hidden name, so that it can be put back
@@ -70,24 +73,31 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second)
     if (isFolder(first.finalPath()))
         return PairCommit::FirstFailed;
 
-    // Both files are whole on disk before either takes its name, so that a
-    // write error the system reports only at closing never needs undoing.
-    if (!first.close())
+    // Both files are whole on the disk before either takes its name, so that
+    // a write error the disk reports late never needs undoing.
+    first.finishWriting();
+    second.finishWriting();
+    if (!first.flush())
         return PairCommit::FirstFailed;
-    if (!second.close())
+    if (!second.flush())
+        return PairCommit::SecondFailed;
+    // Before anything moves: a kept file must not even be set aside.
+    if (first.finalNameIsKept())
+        return PairCommit::FirstFailed;
+    if (second.finalNameIsKept())
         return PairCommit::SecondFailed;
 
     const KeptAside kept = keepAside(first.finalPath());
     // What cannot be put back must not be replaced.
     if (kept.needed && kept.path.empty())
         return PairCommit::FirstFailed;
-    if (!first.commit()) {
+    if (!first.putInPlace()) {
         // The first name was never replaced: only a file moved away from it
         // has to come back.
         const bool restored = !kept.needed || putBack(kept, first.finalPath()) || !kept.moved;
         return restored ? PairCommit::FirstFailed : PairCommit::FirstNotRestored;
     }
-    if (!second.commit()) {
+    if (!second.putInPlace()) {
         const bool restored = kept.needed ? renameReplacing(kept.path, first.finalPath())
                                           : removeFile(first.finalPath());
         return restored ? PairCommit::SecondFailed : PairCommit::FirstNotRestored;
@@ -95,6 +105,13 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second)
     // A second name left behind only holds on to the earlier file's space.
     if (kept.needed)
         removeFile(kept.path);
+    // Both parts are whole in their places; should the disk fail to take
+    // their names, undoing would ask the same disk for more, so the failure
+    // is told and the parts stay.
+    if (!flushFolder(folderOf(first.finalPath())))
+        return PairCommit::NotFlushed;
+    if (folderOf(second.finalPath()) != folderOf(first.finalPath()) && !flushFolder(folderOf(second.finalPath())))
+        return PairCommit::NotFlushed;
     return PairCommit::Done;
 }
 

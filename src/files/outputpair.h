@@ -8,7 +8,9 @@ namespace kelbrin {
 // their new files, or both keep what they had. Only when undoing the first
 // fails too does the first name keep its new file alone (FirstNotRestored);
 // an earlier file there then waits under a hidden name in the same folder.
-enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored };
+// NotFlushed: both are in place, but the disk reported an error while
+// taking their names.
+enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored, NotFlushed };
 
 PairCommit commitBoth(OutputFile& first, OutputFile& second);
 

@@ -44,6 +44,15 @@ inline constexpr std::string_view ExclRemoved = "! removed.";
 inline constexpr std::string_view ExclExclsRemoved = "!!s removed.";
 inline std::string cannotTag(std::string_view name) { return "Cannot tag: " + std::string(name); }
 inline std::string cannotRename(std::string_view name) { return "Cannot rename: " + std::string(name); }
+// The name is shown with its line breaks as '?', on one line of the log.
+inline std::string notInPlaylist(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown)
+        if (c == '\r' || c == '\n')
+            c = '?';
+    return "Not in the playlist: " + shown;
+}
 
 // The cut and join editor.
 inline constexpr std::string_view StandardFormatNote = " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)";
@@ -62,6 +71,7 @@ inline std::string cutOutsideFirstFile(std::string_view lengthText)
 {
     return "The cut position must lie inside File 1 (" + std::string(lengthText) + ")";
 }
+inline constexpr std::string_view InsertOutputName = "Insert the name of the output file";
 inline std::string wouldOverwriteLoadedFile(std::string_view name) { return "Would overwrite a loaded file: " + std::string(name); }
 inline constexpr std::string_view JoinAdjusted = "Join adjusted !";
 

@@ -27,6 +27,9 @@ public:
             started_ = true;
         }
         const std::string stored = pathFromUtf8(name).filename().string();
+        // A line break inside a name would make two lines of one entry.
+        if (stored.find_first_of("\r\n") != std::string::npos)
+            return FileOutcome::refused(messages::notInPlaylist(name));
         folderPlaylist_.addLine(stored);
         parentPlaylist_.addLine(prefix_ + stored);
         return {};

@@ -9,6 +9,7 @@
 #include "tagging/utf8text.h"
 
 #include <optional>
+#include <vector>
 
 namespace kelbrin {
 
@@ -54,14 +55,38 @@ std::string titleBaseName(const std::string& name, const TagInputs& inputs)
     return base;
 }
 
-}  // namespace
+FileOutcome cannotTag(const std::string& name, std::string_view reason)
+{
+    return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reason));
+}
 
-FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
+// A tag written but not yet known to be on the disk, with what undoes it.
+struct WrittenTag {
+    File file;
+    std::string name;
+    std::int64_t length = 0;
+    std::optional<TagRecord> earlierTag;
+};
+
+// Waits until the tag is on the disk; if the disk reports an error, the file
+// is given back what it had, as far as the disk still takes it.
+FileOutcome settleTag(WrittenTag& written)
+{
+    if (!written.file.flush()) {
+        const std::string reason = systemFailureReason();
+        undoFailedWrite(written.file, written.length, written.earlierTag);
+        written.file.flush();
+        return cannotTag(written.name, reason);
+    }
+    if (!written.file.close())
+        return cannotTag(written.name, systemFailureReason());
+    return {};
+}
+
+FileOutcome writeTag(const std::filesystem::path& path, const TagInputs& inputs, WrittenTag& written)
 {
     const std::string name = fileNameText(path);
-    const auto cannotTag = [&name](std::string_view reason) {
-        return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reason));
-    };
+    const auto cannotTag = [&name](std::string_view reason) { return kelbrin::cannotTag(name, reason); };
 
     // Root may write anything; the owner's write bit says what the user meant.
     if (isReadOnly(path))
@@ -81,9 +106,60 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
         undoFailedWrite(file, length, existingTag);
         return cannotTag(reason);
     }
-    if (!file.close())
-        return cannotTag(systemFailureReason());
+    written = {std::move(file), name, length, existingTag};
     return {};
+}
+
+// Tags that wait to be flushed together, as outputs do (see OutputGroup).
+constexpr std::size_t MostWaitingTags = 64;
+
+class SetTagWork : public FileWork {
+public:
+    SetTagWork(BatchContext& context, const TagInputs& inputs) : context_(context), inputs_(inputs) {}
+
+    FileOutcome process(const std::string& name, Progress&) override
+    {
+        WrittenTag written;
+        FileOutcome outcome = writeTag(context_.fileList.folder() / pathFromUtf8(name), inputs_, written);
+        // No early write-out here: a tag that grows the file would have its
+        // new length reach the journal ahead of its bytes, and a power cut
+        // in between leaves zeros where the tag should be. Flushed whole,
+        // the length goes with the bytes.
+        if (outcome.succeeded())
+            waiting_.push_back(std::move(written));
+        return outcome;
+    }
+
+    std::vector<FileOutcome> settle(bool everything) override
+    {
+        std::vector<FileOutcome> failures;
+        if (!everything && waiting_.size() < MostWaitingTags)
+            return failures;
+        for (WrittenTag& written : waiting_) {
+            if (FileOutcome outcome = settleTag(written); !outcome.succeeded()) {
+                outcome.kind = FileOutcome::Kind::FailedAfterAll;
+                failures.push_back(std::move(outcome));
+            }
+        }
+        waiting_.clear();
+        return failures;
+    }
+
+private:
+    BatchContext& context_;
+    const TagInputs& inputs_;
+    std::vector<WrittenTag> waiting_;
+};
+
+}  // namespace
+
+FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
+{
+    WrittenTag written;
+    const FileOutcome outcome = writeTag(path, inputs, written);
+    if (!outcome.succeeded())
+        return outcome;
+    return settleTag(written);
 }
 
 BatchResult runSetTag(BatchContext& context, const TagInputs& inputs)
@@ -93,9 +169,7 @@ BatchResult runSetTag(BatchContext& context, const TagInputs& inputs)
         .completionLine = std::string(messages::TagsInserted),
         .reReadsList = false,
     };
-    EachFile work([&context, &inputs](const std::string& name, Progress&) {
-        return UpdateTag(context.fileList.folder() / pathFromUtf8(name), inputs);
-    });
+    SetTagWork work(context, inputs);
     return runBatch(command, context, work);
 }
 

@@ -144,7 +144,8 @@ const std::vector<faults::Call>& FaultInjection::sequence() const { return plan.
 const char* callName(faults::Call call)
 {
     static constexpr const char* Names[] = {"open", "read",   "write",  "seek",      "size",
-                                            "resize", "close", "rename", "remove", "create temporary", "link"};
+                                            "resize", "close", "rename", "remove", "create temporary", "link",
+                                            "flush", "no-replace rename", "create unnamed"};
     const auto index = static_cast<std::size_t>(call);
     return index < std::size(Names) ? Names[index] : "none";
 }

@@ -150,6 +150,23 @@ TEST_F(MainWindowTagging, CreateM3uWritesBothPlaylists)
     EXPECT_TRUE(window.FileListBox->selectedItems().isEmpty());
 }
 
+// An album reached through a link: its playlists are named and placed after
+// the folder as the user browsed it, not after the link's target.
+TEST_F(MainWindowTagging, PlaylistsFollowTheFolderAsBrowsed)
+{
+    write("a.mp3", bytesOf("x"));
+    std::filesystem::create_directories(folder / "Shelf");
+    std::filesystem::create_directory_symlink(album, folder / "Shelf/Concert");
+    window.openFolder(folder / "Shelf/Concert");
+    window.Artist->setText("Band");
+    selectAll();
+    click(window.Createm3u);
+    EXPECT_EQ(log(), "m3u written.");
+    EXPECT_EQ(read("Concert.m3u"), bytesOf("a.mp3\r\n"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Shelf/Band - Concert.m3u"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Band/Band - Live.m3u"));
+}
+
 TEST_F(MainWindowTagging, RemoveMarksRenamesAndRelists)
 {
     write("one!.mp3", bytesOf("1"));

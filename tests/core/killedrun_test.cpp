@@ -1,0 +1,180 @@
+// A program killed at any moment of a large command: every input stays as
+// it was, every output is complete or absent (an earlier one whole), and
+// once the folder is listed again nothing of the killed run is left.
+#include "batch/conversion.h"
+#include "editor/cut.h"
+#include "editor/filepair.h"
+#include "editor/join.h"
+#include "files/faults.h"
+#include "files/folderlisting.h"
+#include "folderstate.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <csignal>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kelbrin;
+using namespace kelbrin::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t LargeInput = 8u << 20;
+constexpr int KillsPerCase = 5;
+
+struct KilledCase {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> files;
+    std::function<bool(const fs::path& folder)> run;
+    bool withoutUnnamedFiles = false;
+};
+
+void PrintTo(const KilledCase& c, std::ostream* out) { *out << c.name; }
+
+bool runConvert(const fs::path& folder)
+{
+    CopyBuffer buffer = makeCopyBuffer();
+    return wrapMp3(folder, "big.mp3", buffer).succeeded();
+}
+
+bool runCutCase(const fs::path& folder)
+{
+    FilePair pair;
+    CopyBuffer buffer = makeCopyBuffer();
+    return pair.load(folder, "big.mp3", {}).loaded && runCut(pair, "part", " 5:00,000", buffer).succeeded();
+}
+
+bool runJoinCase(const fs::path& folder)
+{
+    FilePair pair;
+    CopyBuffer buffer = makeCopyBuffer();
+    FakeStatusLog log;
+    return pair.load(folder, "big.mp3", "other.mp3").loaded && runJoin(pair, "joined", false, log, buffer).succeeded();
+}
+
+std::vector<KilledCase> killedCases()
+{
+    const Bytes earlier = bytesOf("an earlier output");
+    std::vector<KilledCase> cases = {
+        {"Convert", {{"big.mp3", standardStream(LargeInput)}, {"big.wav", earlier}}, &runConvert},
+        {"Cut", {{"big.mp3", standardStream(LargeInput)}, {"part1.wav", earlier}}, &runCutCase},
+        {"Join", {{"big.mp3", standardStream(LargeInput)}, {"other.mp3", standardStream(LargeInput / 2)},
+                  {"joined.wav", earlier}}, &runJoinCase},
+    };
+    const std::size_t withUnnamed = cases.size();
+    for (std::size_t i = 0; i < withUnnamed; ++i) {
+        KilledCase named = cases[i];
+        named.name = i == 0 ? "ConvertWithNamedTemporaries" : i == 1 ? "CutWithNamedTemporaries" : "JoinWithNamedTemporaries";
+        named.withoutUnnamedFiles = true;
+        cases.push_back(named);
+    }
+    return cases;
+}
+
+void build(const fs::path& folder, const KilledCase& c)
+{
+    for (const auto& [name, bytes] : c.files) {
+        std::FILE* out = std::fopen((folder / name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+}
+
+faults::Effect noUnnamedFiles(faults::Call call)
+{
+    return call == faults::Call::CreateUnnamed ? faults::Effect::Fail : faults::Effect::None;
+}
+
+// Starts the command in a child process; returns its process number.
+pid_t start(const KilledCase& c, const fs::path& folder)
+{
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (c.withoutUnnamedFiles)
+            faults::hook = &noUnnamedFiles;
+        ::_exit(c.run(folder) ? 0 : 1);
+    }
+    return child;
+}
+
+}  // namespace
+
+class KilledRun : public testing::TestWithParam<KilledCase> {};
+
+TEST_P(KilledRun, LeavesEveryFileWholeAndNothingBehind)
+{
+    const KilledCase& c = GetParam();
+    FolderSnapshot before, expected;
+    std::chrono::duration<double> took{};
+    {
+        TempFolder clean;
+        build(clean.path(), c);
+        before = snapshot(clean.path());
+        const auto began = std::chrono::steady_clock::now();
+        int status = 0;
+        ::waitpid(start(c, clean.path()), &status, 0);
+        took = std::chrono::steady_clock::now() - began;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command fails without a kill";
+        expected = snapshot(clean.path());
+    }
+
+    long leftovers = 0;
+    int completed = 0;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> moment(0.0, took.count());
+    for (int kill = 0; kill < KillsPerCase; ++kill) {
+        TempFolder folder;
+        build(folder.path(), c);
+        const pid_t child = start(c, folder.path());
+        const double at = moment(random);
+        std::this_thread::sleep_for(std::chrono::duration<double>(at));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        SCOPED_TRACE("killed after " + std::to_string(at * 1e3) + " ms of " + std::to_string(took.count() * 1e3));
+
+        const FolderSnapshot killed = snapshot(folder.path());
+        leftovers += std::count_if(killed.begin(), killed.end(), [](const auto& entry) { return isTemporaryName(entry.first); });
+        listFiles(folder.path(), "*.*");
+        const FolderSnapshot after = snapshot(folder.path());
+        completed += after == expected;
+        std::set<std::string> names;
+        for (const FolderSnapshot* shot : std::initializer_list<const FolderSnapshot*>{&before, &expected, &after})
+            for (const auto& [name, state] : *shot)
+                names.insert(name);
+        for (const std::string& name : names) {
+            EXPECT_FALSE(isTemporaryName(name) && after.count(name)) << "left behind: " << name;
+            const auto state = [&](const FolderSnapshot& shot) {
+                const auto found = shot.find(name);
+                return found == shot.end() ? std::optional<FileState>() : std::optional<FileState>(found->second);
+            };
+            EXPECT_TRUE(state(after) == state(before) || state(after) == state(expected))
+                << name << " is neither as it was nor complete";
+        }
+    }
+    std::cout << "[ figures  ] " << c.name << ": a run takes " << static_cast<int>(took.count() * 1e3) << " ms; of "
+              << KillsPerCase << " kills " << completed << " came after the end; " << leftovers
+              << " temporary files were left and removed by the listing\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledRun, testing::ValuesIn(killedCases()),
+                         [](const testing::TestParamInfo<KilledCase>& info) { return info.param.name; });
+
+#endif
