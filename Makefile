@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build configure deps pictures install clean bench sanitize fuzz windows-core windows-tests windows-deps
+.PHONY: run test build configure deps pictures install clean bench sanitize fuzz fuzz-long windows-core windows-tests windows-deps
 
 # Builds only the program, not the tests; `make run FOLDER=~/Music/Band/Live`
 # opens that folder first.
@@ -87,6 +87,25 @@ fuzz: deps
 		grep -E '^stat::(number_of_executed_units|new_units_added)' $(FUZZ_DIR)/$$target.log; \
 		if [ $$status -ne 0 ]; then tail -n 60 $(FUZZ_DIR)/$$target.log; exit 1; fi; \
 	done
+
+# Every fuzz target for FUZZ_RUNS executions (10 million), two at a time on
+# the machine's two cores; the files of the inputs go to memory (/dev/shm).
+# Prints each target's executions and executions per second.
+FUZZ_RUNS ?= 10000000
+FUZZ_PARALLEL ?= 2
+fuzz-long: deps
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_PARALLEL) -I{} sh -c '\
+		mkdir -p $(FUZZ_DIR)/corpus/{} && \
+		start=$$(date +%s.%N) && \
+		$(FUZZ_DIR)/fuzz-{} -runs=$(FUZZ_RUNS) -print_final_stats=1 \
+			$(FUZZ_DIR)/corpus/{} fuzz/corpus/{} > $(FUZZ_DIR)/{}-long.log 2>&1; \
+		status=$$?; end=$$(date +%s.%N); \
+		runs=$$(sed -n "s/^stat::number_of_executed_units: *//p" $(FUZZ_DIR)/{}-long.log); \
+		awk -v t={} -v r="$${runs:-0}" -v a=$$start -v b=$$end -v s=$$status \
+			"BEGIN { printf \"== %s: %d runs in %.0f s, %.0f exec/s, exit %d\\n\", t, r, b - a, r / (b - a), s }"; \
+		if [ $$status -ne 0 ]; then tail -n 60 $(FUZZ_DIR)/{}-long.log; exit 255; fi'
 
 # The core cross-compiled for 64-bit Windows with mingw-w64, without Qt, in a
 # build folder of its own; not part of `make test`. `windows-tests` adds the

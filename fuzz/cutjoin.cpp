@@ -47,11 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::int64_t offset = pair.file(0)->dataOffset;
     const std::vector<std::uint8_t> stream(data + offset, data + size);
-    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
+    // The length the editor shows: the stream without a trailing tag.
+    const std::int64_t lengthMilliseconds =
+        (static_cast<std::int64_t>(stream.size()) - (fuzz::endsInTag(stream) ? 128 : 0)) / 16;
+    // One buffer for every run, as a command has: making it costs more than a small run.
+    static kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
     char position[32];
     std::snprintf(position, sizeof position, "%2d:%02d,%03d", milliseconds / 60000, milliseconds / 1000 % 60,
                   milliseconds % 1000);
     const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", position, buffer);
+    // A position of zero, or at or past the end, is refused and writes nothing.
+    const bool inside = milliseconds > 0 && milliseconds < lengthMilliseconds;
+    if (!inside) {
+        fuzz::check(!cut.succeeded() && !std::filesystem::exists(folder / "part1.wav"), "a cut outside the file is refused");
+        return 0;
+    }
     fuzz::check(cut.succeeded(), "a loaded file can be cut");
     pair.close();
 

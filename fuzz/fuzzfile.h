@@ -13,15 +13,34 @@
 
 namespace fuzz {
 
+// Where the files of the inputs go: KELBRIN_FUZZ_DIR, else memory (/dev/shm)
+// where there is such a folder, since every run writes, flushes and renames
+// files, and a disk would set the pace.
+inline std::filesystem::path fuzzRoot()
+{
+    if (const char* chosen = std::getenv("KELBRIN_FUZZ_DIR"); chosen != nullptr && *chosen != '\0')
+        return chosen;
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 // A folder of this process for the files of one input.
 inline const std::filesystem::path& workFolder()
 {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelbrin-fuzz-XXXXXX").string();
+        std::string pattern = (fuzzRoot() / "kelbrin-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         return std::filesystem::path(pattern);
     }();
+    // Memory is not given back until the folder goes.
+    static const bool cleanedAtExit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder(), ignored);
+    }) == 0;
+    (void)cleanedAtExit;
     return folder;
 }
 

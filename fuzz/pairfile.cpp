@@ -1,5 +1,5 @@
 // Loading a file of the editor's pair: what is admitted begins with the
-// standard frame start at its data offset, and its length fits the file.
+// standard two-channel frame at its data offset, and its length fits the file.
 #include "editor/pairfile.h"
 #include "fuzzfile.h"
 
@@ -11,10 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load.file)
         return 0;
     const kelbrin::PairFile& file = *load.file;
-    static const std::uint8_t frameStart[] = {0xFF, 0xFB, 0x90, 0x44, 0x00, 0x00};
+    // A 128 kbit/s, 44.1 kHz frame header in one of the two-channel modes;
+    // the rest of its fourth byte varies from frame to frame.
+    static const std::uint8_t frameStart[] = {0xFF, 0xFB, 0x90};
+    constexpr std::uint8_t ModeBits = 0xC0;
+    constexpr std::uint8_t Mono = 0xC0;
     fuzz::check(size >= 100, "short files are refused");
-    fuzz::check(file.dataOffset >= 0 && static_cast<std::size_t>(file.dataOffset) + 6 <= size, "offset inside");
-    fuzz::check(std::equal(frameStart, frameStart + 6, data + file.dataOffset), "standard frame start at the offset");
+    fuzz::check(file.dataOffset >= 0 && static_cast<std::size_t>(file.dataOffset) + 4 <= size, "offset inside");
+    fuzz::check(std::equal(frameStart, frameStart + 3, data + file.dataOffset)
+                    && (data[file.dataOffset + 3] & ModeBits) != Mono,
+                "a standard two-channel frame at the offset");
     fuzz::check(file.milliseconds >= 0 && file.milliseconds * 16 <= static_cast<std::int64_t>(size) - file.dataOffset,
                 "the length fits the file");
     return 0;

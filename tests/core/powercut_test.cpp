@@ -102,7 +102,7 @@ std::vector<PowerCase> powerCases()
     };
 }
 
-int shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int shell(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()); }
 
 // One file system in an image file, mounted in this process's own mount
 // namespace (the mount goes with the process).
