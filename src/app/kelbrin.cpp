@@ -7,6 +7,7 @@
 #include "app/folderdelegate.h"
 #include "app/views.h"
 #include "batch/conversion.h"
+#include "frontend/filefilters.h"
 #include "frontend/messages.h"
 #include "batch/selectedfiles.h"
 #include "controls/editdrop.h"
@@ -63,16 +64,7 @@ constexpr int CommentLimit = 30;
 
 constexpr int PreviousHeight = 14;
 
-struct FilterEntry {
-    const char* shown;
-    const char* mask;
-};
-constexpr FilterEntry Filters[] = {
-    {"audio file (*.mp3 e *.wav)", "*.mp3;*.wav"},
-    {"mp3 audio file (*.mp3)", "*.mp3"},
-    {"wave audio file (*.wav)", "*.wav"},
-    {"All files (*.*)", "*.*"},
-};
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A label whose caption needs more room than its place grows to the left,
 // away from the field it names.
@@ -120,7 +112,7 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folde
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       prompts_(prompts),
-      mask_(QString::fromLatin1(Filters[0].mask))
+      mask_(latin1(kelbrin::filters::All.front().mask))
 {
     setObjectName(QStringLiteral("Kelbrin"));
     setWindowTitle(QStringLiteral("Kelbrin"));
@@ -193,8 +185,8 @@ void TKelbrin::createControls()
                           QRect(160, 440, 59, 25));
 
     FilterComboBox = place(new QComboBox(this), "FilterComboBox", QRect(0, 326, 257, 21));
-    for (const FilterEntry& filter : Filters)
-        FilterComboBox->addItem(QString::fromLatin1(filter.shown), QString::fromLatin1(filter.mask));
+    for (const kelbrin::filters::FileFilter& filter : kelbrin::filters::All)
+        FilterComboBox->addItem(latin1(filter.shown), latin1(filter.mask));
 
     SelectAll = createButton(this, "SelectAll", tr("Select All"), QString(), QRect(0, 350, 61, 25));
 

@@ -136,6 +136,11 @@ BatchResult runConversion(BatchContext& context, Convert convert)
 
 }  // namespace
 
+bool isMp3Name(const std::filesystem::path& path) { return hasExtension(path, Mp3Extension); }
+bool isWavName(const std::filesystem::path& path) { return hasExtension(path, WavExtension); }
+std::filesystem::path wrappedName(const std::filesystem::path& mp3) { return withExtension(mp3, WavExtension); }
+std::filesystem::path extractedName(const std::filesystem::path& wav) { return withExtension(wav, Mp3Extension); }
+
 FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
                     Progress* progress, OutputGroup* group)
 {
@@ -143,7 +148,7 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     File in = File::open(input, File::Mode::Read);
     if (!in.isOpen())
         return openFailed(name, openFailureReason(input));
-    if (!hasExtension(input, Mp3Extension))
+    if (!isMp3Name(input))
         return refused(messages::notMp3(name));
 
     const std::int64_t length = in.size();
@@ -153,7 +158,7 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
     if (!fitsWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize))
         return refused(messages::tooLarge(name));
 
-    const std::filesystem::path output = withExtension(input, WavExtension);
+    const std::filesystem::path output = wrappedName(input);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
     // The output ends with the input's bytes, and no header byte could be
@@ -169,7 +174,7 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     File in = File::open(input, File::Mode::Read);
     if (!in.isOpen())
         return openFailed(name, openFailureReason(input));
-    if (!hasExtension(input, WavExtension))
+    if (!isWavName(input))
         return refused(messages::notWav(name));
 
     const std::int64_t length = in.size();
@@ -190,7 +195,7 @@ FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& n
     if (!in.seek(outputStart))
         return openFailed(name);
 
-    const std::filesystem::path output = withExtension(input, Mp3Extension);
+    const std::filesystem::path output = extractedName(input);
     if (auto refusal = refuseOutput(output, input))
         return *refusal;
     return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress, group);

@@ -11,6 +11,14 @@ namespace kelbrin {
 
 class OutputGroup;
 
+// What Convert and "to Mp3" take, by name, and the file each writes for it:
+// an .mp3 file becomes a .wav file of the same base name, and back.
+bool isMp3Name(const std::filesystem::path& path);
+bool isWavName(const std::filesystem::path& path);
+std::filesystem::path wrappedName(const std::filesystem::path& mp3);
+std::filesystem::path extractedName(const std::filesystem::path& wav);
+
+
 // Wraps the MP3 file `name` of `folder` into a .wav file of the same base name.
 // `progress`, when given, hears of the copy and may stop it. The output is
 // committed at once, or, given a `group`, handed to it; the group then

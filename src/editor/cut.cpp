@@ -14,8 +14,6 @@ namespace kelbrin {
 
 namespace {
 
-constexpr std::string_view FirstPartEnding = "1.wav";
-constexpr std::string_view SecondPartEnding = "2.wav";
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 constexpr auto FrameStartSize = static_cast<std::int64_t>(StandardFrameStartSize);
 

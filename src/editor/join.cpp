@@ -12,7 +12,6 @@ namespace kelbrin {
 
 namespace {
 
-constexpr std::string_view JoinedEnding = ".wav";
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 // Every admitted stream begins with the standard frame start; File 2's is
 // left out, since the second part of a cut carries an added one.

@@ -4,11 +4,15 @@
 #include "files/copy.h"
 
 #include <string>
+#include <string_view>
 
 namespace kelbrin {
 
 class FilePair;
 class StatusLog;
+
+// What Join puts after the output base name.
+inline constexpr std::string_view JoinedEnding = ".wav";
 
 // Joins the pair in the order shown into the wrapped file named by the base
 // name followed by ".wav": File 1's stream without its tag, then File 2's

@@ -1,0 +1,53 @@
+#include "cli/console.h"
+
+#include <atomic>
+#include <csignal>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kelbrin::cli {
+
+namespace {
+
+constexpr int DefaultColumns = 80;
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+    // The next Ctrl+C is the system's: whoever presses twice wants out now.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+void prepareConsole() {}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return DefaultColumns;
+}
+
+void catchInterrupt()
+{
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes in progress finish their block rather than fail.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool interruptRequested() { return interrupted != 0; }
+
+}  // namespace kelbrin::cli

@@ -1,0 +1,70 @@
+#include "cli/consoleprogress.h"
+
+#include "cli/console.h"
+
+#include <cstdio>
+
+namespace kelbrin::cli {
+
+namespace {
+
+// Often enough to look alive, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds DrawInterval{100};
+constexpr double KiB = 1024.0;
+constexpr const char* Units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+
+}  // namespace
+
+std::string sizeText(double bytes)
+{
+    std::size_t unit = 0;
+    while (bytes >= KiB && unit + 1 < std::size(Units)) {
+        bytes /= KiB;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, Units[unit]);
+    return text;
+}
+
+ConsoleProgress::ConsoleProgress(ConsoleOutput& output, int totalFiles) : output_(output), totalFiles_(totalFiles) {}
+
+void ConsoleProgress::startFolder(int filesBefore) { filesBefore_ = filesBefore; }
+
+void ConsoleProgress::fileStarted(int done, int, const std::string& name)
+{
+    bytesBefore_ += fileBytes_;
+    fileBytes_ = 0;
+    filesDone_ = filesBefore_ + done;
+    name_ = name;
+    draw(false);
+}
+
+void ConsoleProgress::bytesCopied(std::int64_t done, std::int64_t)
+{
+    fileBytes_ = done;
+    draw(false);
+}
+
+bool ConsoleProgress::cancelRequested() const { return interruptRequested(); }
+
+void ConsoleProgress::filesDone() { output_.clearProgress(); }
+
+void ConsoleProgress::draw(bool force)
+{
+    if (!output_.showsProgress())
+        return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - drawn_ < DrawInterval)
+        return;
+    drawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double bytes = static_cast<double>(bytesBefore_ + fileBytes_);
+    std::string line = std::to_string(filesDone_) + "/" + std::to_string(totalFiles_) + " files, " + sizeText(bytes);
+    if (seconds > 0)
+        line += ", " + sizeText(bytes / seconds) + "/s";
+    line += "  " + name_;
+    output_.progressLine(line);
+}
+
+}  // namespace kelbrin::cli

@@ -1,0 +1,47 @@
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/helptext.h"
+#include "cli/options.h"
+#include "cli/tally.h"
+
+#include <cstdio>
+#include <variant>
+
+namespace {
+
+using namespace kelbrin::cli;
+
+void print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+int run(const Invocation& invocation)
+{
+    if (invocation.help) {
+        print(stdout, helpText(invocation.command));
+        return ExitAllDone;
+    }
+    if (invocation.version) {
+        print(stdout, versionText());
+        return ExitAllDone;
+    }
+    catchInterrupt();
+    ConsoleOutput output(invocation.quiet, standardErrorIsTerminal(), terminalColumns());
+    switch (invocation.command) {
+    case Command::Length: return runLength(invocation, output);
+    case Command::Cut: return runCutCommand(invocation, output);
+    case Command::Join: return runJoinCommand(invocation, output);
+    default: return runBatchCommand(invocation, output);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    prepareConsole();
+    const auto parsed = parseArguments(commandLineArguments(argc, argv));
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        print(stderr, "kelbrin-cli: " + error->text + "\n" + helpHint(error->command));
+        return ExitUsage;
+    }
+    return run(std::get<Invocation>(parsed));
+}

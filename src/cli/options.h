@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelbrin::cli {
+
+enum class Command { None, Convert, ToMp3, Tag, M3u, RemoveMark, Length, Cut, Join };
+
+// What was asked for on the command line.
+struct Invocation {
+    Command command = Command::None;
+    bool help = false;
+    bool version = false;
+    bool recursive = false;
+    bool dryRun = false;
+    bool quiet = false;
+    // tag and m3u
+    std::optional<std::string> artist;
+    std::optional<std::string> album;
+    std::optional<std::string> year;
+    std::optional<std::string> comment;
+    bool previous = false;
+    bool keepTitle = false;
+    // remove-mark
+    std::string mark = "!";
+    // cut and join
+    std::optional<std::string> output;
+    bool adjust = false;
+    std::vector<std::string> operands;
+};
+
+// Why the command line cannot be run, in one line.
+struct UsageError {
+    std::string text;
+    Command command = Command::None;
+};
+
+std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments);
+
+// The name a command is typed as, "to-mp3".
+std::string commandName(Command command);
+
+}  // namespace kelbrin::cli

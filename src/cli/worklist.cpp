@@ -1,0 +1,112 @@
+#include "cli/worklist.h"
+
+#include "files/filesystem.h"
+#include "files/folderlisting.h"
+#include "frontend/filefilters.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kelbrin::cli {
+
+namespace {
+
+// The folder as the window would hold it after opening it.
+std::filesystem::path openedFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+    if (!error)
+        return canonical;
+    return std::filesystem::absolute(folder.empty() ? std::filesystem::path(".") : folder, error).lexically_normal();
+}
+
+bool isFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool isLink(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(path, error);
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path, const std::string& shown,
+               std::string_view mask, bool recursive)
+{
+    const std::filesystem::path folder = openedFolder(path);
+    FolderWork here{folder, shown, listFiles(folder, mask)};
+    if (!here.names.empty())
+        work.push_back(std::move(here));
+    if (!recursive)
+        return;
+    for (const std::string& name : listSubfolders(folder)) {
+        // A link to a folder is not walked into: it may lead back up the tree,
+        // or to files that are another folder's.
+        const std::filesystem::path below = folder / pathFromUtf8(name);
+        if (!isLink(below))
+            addFolder(work, below, joined(shown, name), mask, recursive);
+    }
+}
+
+// Files named one by one keep the order of the window's list: its order for
+// the names it lists, after them the others as given.
+void sortAsListed(FolderWork& work)
+{
+    const std::vector<std::string> listed = listFiles(work.folder, filters::AllFiles.mask);
+    const auto place = [&listed](const std::string& name) {
+        return static_cast<std::size_t>(std::find(listed.begin(), listed.end(), name) - listed.begin());
+    };
+    std::stable_sort(work.names.begin(), work.names.end(),
+                     [&place](const std::string& a, const std::string& b) { return place(a) < place(b); });
+}
+
+}  // namespace
+
+std::filesystem::path operandPath(const std::string& operand) { return pathFromUtf8(operand); }
+
+std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive)
+{
+    std::vector<FolderWork> work;
+    // Where the files given for each folder are gathered.
+    std::map<std::filesystem::path, std::size_t> fileGroups;
+    for (const std::string& operand : operands) {
+        const std::filesystem::path path = operandPath(operand);
+        if (isFolder(path)) {
+            addFolder(work, path, operand, mask, recursive);
+            continue;
+        }
+        const std::filesystem::path folder = openedFolder(path.parent_path());
+        const std::string name = utf8FromPath(path.filename());
+        auto [group, added] = fileGroups.try_emplace(folder, work.size());
+        if (added) {
+            const std::string shownFolder = utf8FromPath(path.parent_path());
+            work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}});
+        }
+        std::vector<std::string>& names = work[group->second].names;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    for (auto& [folder, index] : fileGroups)
+        sortAsListed(work[index]);
+    return work;
+}
+
+int countFiles(const std::vector<FolderWork>& work)
+{
+    std::size_t count = 0;
+    for (const FolderWork& folder : work)
+        count += folder.names.size();
+    return static_cast<int>(count);
+}
+
+}  // namespace kelbrin::cli

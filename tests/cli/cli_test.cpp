@@ -1,0 +1,459 @@
+// kelbrin-cli run as a process on folders of its own: it must write what the
+// window's commands write on the same folder, say so in the window's words,
+// and end with an exit code a script can trust.
+#include "clirunner.h"
+#include "folderstate.h"
+#include "testsupport.h"
+
+#include "batch/conversion.h"
+#include "editor/cut.h"
+#include "editor/filepair.h"
+#include "editor/join.h"
+#include "files/filesystem.h"
+#include "files/folderlisting.h"
+#include "frontend/filefilters.h"
+#include "tagging/createm3u.h"
+#include "tagging/folderdefaults.h"
+#include "tagging/removesuffix.h"
+#include "tagging/updatetag.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace kelbrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t BytesPerSecond = 16000;  // a standard stream at 128 kbit/s
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void write(const fs::path& path, const Bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytesOf(text);
+}
+
+// An album as people keep them: songs with and without tags and marks, a
+// wrapped copy beside its song, and a wrapped file alone.
+void makeAlbum(const fs::path& folder)
+{
+    write(folder / "01 Intro.mp3", standardStream(BytesPerSecond * 5 / 2));
+    write(folder / "02 Wildfire!.mp3", concat({standardStream(BytesPerSecond * 2), tagRecord("old title")}));
+    write(folder / "03 Rain!!s.mp3", standardStream(BytesPerSecond * 3));
+    write(folder / "05 Take.mp3", standardStream(BytesPerSecond));
+    write(folder / "06 Old.mp3", standardStream(BytesPerSecond * 2));
+    write(folder / "cover.jpg", bytesOf("not audio"));
+    CopyBuffer buffer = makeCopyBuffer();
+    wrapMp3(folder, "05 Take.mp3", buffer);
+    wrapMp3(folder, "06 Old.mp3", buffer);
+    fs::remove(folder / "06 Old.mp3");
+}
+
+// The window's list of `folder` with every entry selected, as after Select All.
+FakeFileList selectAll(const fs::path& folder, std::string_view mask)
+{
+    std::vector<FakeFileList::Entry> entries;
+    for (const std::string& name : listFiles(folder, mask))
+        entries.push_back({name, true});
+    return FakeFileList(fs::canonical(folder), entries);
+}
+
+// Runs a command of the main window on the whole list of `folder`.
+std::vector<std::string> windowCommand(const fs::path& folder, std::string_view mask,
+                                       const std::function<void(BatchContext&)>& command)
+{
+    FakeFileList list = selectAll(folder, mask);
+    FakeStatusLog log;
+    FakePrompts prompts;
+    BatchContext context{list, log, prompts, nullptr};
+    command(context);
+    return log.lines;
+}
+
+// Set Tag and Create .m3u as the window runs them just after the folder was opened.
+TagInputs openedFolderFields(const fs::path& folder)
+{
+    const FolderDefaults defaults = folderDefaults(fs::canonical(folder));
+    return TagInputs{.artist = defaults.artist, .album = defaults.album};
+}
+
+std::vector<std::string> windowSetTag(const fs::path& folder, TagInputs inputs)
+{
+    return windowCommand(folder, filters::Audio.mask, [&](BatchContext& c) { runSetTag(c, inputs); });
+}
+
+std::vector<std::string> windowCreateM3u(const fs::path& folder, const std::string& artist)
+{
+    return windowCommand(folder, filters::Audio.mask, [&](BatchContext& c) { runCreateM3u(c, artist); });
+}
+
+// The editor's Cut and Join on files of the folder, as loaded from the list.
+void editorCut(const fs::path& folder, const std::string& name, const std::string& baseName, const std::string& at)
+{
+    FilePair pair;
+    ASSERT_TRUE(pair.load(fs::canonical(folder), name, {}).loaded);
+    CopyBuffer buffer = makeCopyBuffer();
+    ASSERT_TRUE(runCut(pair, baseName.empty() ? pair.outputBaseName() : baseName, at, buffer).succeeded());
+}
+
+void editorJoin(const fs::path& folder, const std::string& first, const std::string& second, bool adjust)
+{
+    FilePair pair;
+    ASSERT_TRUE(pair.load(fs::canonical(folder), first, second).loaded);
+    CopyBuffer buffer = makeCopyBuffer();
+    FakeStatusLog log;
+    ASSERT_TRUE(runJoin(pair, pair.outputBaseName(), adjust, log, buffer).succeeded());
+}
+
+// Two copies of the same tree: one for the window's command, one for the command line.
+struct TwinTrees {
+    TempFolder temp;
+    fs::path window = temp.path() / "window";
+    fs::path cli = temp.path() / "cli";
+
+    explicit TwinTrees(const std::function<void(const fs::path&)>& make)
+    {
+        make(window);
+        fs::copy(window, cli, fs::copy_options::recursive);
+    }
+};
+
+struct SameAsWindowCase {
+    const char* name;
+    std::vector<std::string> arguments;  // names relative to the tree
+    std::function<std::vector<std::string>(const fs::path& tree)> window;
+};
+
+const fs::path Album = "Band/Live";
+
+TEST(CommandLine, WritesWhatTheWindowsCommandsWrite)
+{
+    const std::vector<SameAsWindowCase> cases{
+        {"convert", {"convert", "Band/Live"},
+         [](const fs::path& t) { return windowCommand(t / Album, filters::Mp3.mask, [](auto& c) { runConvert(c); }); }},
+        {"convert files given, in list order", {"convert", "Band/Live/05 Take.mp3", "Band/Live/01 Intro.mp3"},
+         [](const fs::path& t) {
+             FakeFileList list(fs::canonical(t / Album), {{"01 Intro.mp3", true}, {"05 Take.mp3", true}});
+             FakeStatusLog log;
+             FakePrompts prompts;
+             BatchContext context{list, log, prompts, nullptr};
+             runConvert(context);
+             return log.lines;
+         }},
+        {"to-mp3", {"to-mp3", "Band/Live"},
+         [](const fs::path& t) { return windowCommand(t / Album, filters::Wave.mask, [](auto& c) { runToMp3(c); }); }},
+        {"tag with the folder's defaults", {"tag", "Band/Live"},
+         [](const fs::path& t) { return windowSetTag(t / Album, openedFolderFields(t / Album)); }},
+        {"tag with every field", {"tag", "--artist", "Someone", "--album=Else", "--year", "1999", "--comment", "live", "Band/Live"},
+         [](const fs::path& t) {
+             return windowSetTag(t / Album, {.artist = "Someone", .album = "Else", .year = "1999", .comment = "live"});
+         }},
+        {"tag keeping the previous tag and title", {"tag", "--previous", "--keep-title", "--year", "2001", "Band/Live"},
+         [](const fs::path& t) {
+             TagInputs inputs = openedFolderFields(t / Album);
+             inputs.year = "2001";
+             inputs.previous = inputs.noName = true;
+             return windowSetTag(t / Album, inputs);
+         }},
+        {"m3u", {"m3u", "Band/Live"},
+         [](const fs::path& t) { return windowCreateM3u(t / Album, "Band"); }},
+        {"m3u with an artist", {"m3u", "--artist", "The Band", "Band/Live"},
+         [](const fs::path& t) { return windowCreateM3u(t / Album, "The Band"); }},
+        {"remove-mark", {"remove-mark", "Band/Live"},
+         [](const fs::path& t) {
+             return windowCommand(t / Album, filters::Audio.mask, [](auto& c) { runRemoveExcl(c); });
+         }},
+        {"remove-mark !!s", {"remove-mark", "--mark", "!!s", "Band/Live"},
+         [](const fs::path& t) {
+             return windowCommand(t / Album, filters::Audio.mask, [](auto& c) { runRemoveExclExcls(c); });
+         }},
+        {"cut as the editor reads the position", {"cut", "Band/Live/01 Intro.mp3", "0:01,000", "--output", "Part"},
+         [](const fs::path& t) {
+             editorCut(t / Album, "01 Intro.mp3", "Part", "0:01,000");
+             return std::vector<std::string>{};
+         }},
+        {"cut at m:ss.mmm", {"cut", "Band/Live/01 Intro.mp3", "0:01.5"},
+         [](const fs::path& t) {
+             editorCut(t / Album, "01 Intro.mp3", "", "0:01,500");
+             return std::vector<std::string>{};
+         }},
+        {"cut at m:ss", {"cut", "Band/Live/01 Intro.mp3", "0:02"},
+         [](const fs::path& t) {
+             editorCut(t / Album, "01 Intro.mp3", "", "0:02,000");
+             return std::vector<std::string>{};
+         }},
+        {"join with adjust", {"join", "--adjust", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"},
+         [](const fs::path& t) {
+             editorJoin(t / Album, "01 Intro.mp3", "05 Take.wav", true);
+             return std::vector<std::string>{"Join adjusted !"};
+         }},
+    };
+    for (const SameAsWindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwinTrees trees([](const fs::path& root) { makeAlbum(root / Album); });
+        const std::vector<std::string> windowLines = c.window(trees.window);
+        const CliRun run = runCli(c.arguments, trees.cli);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
+        for (const std::string& line : windowLines)
+            EXPECT_TRUE(contains(run.err, line + "\n")) << "missing: " << line << "\nin:\n" << run.err;
+        EXPECT_TRUE(contains(run.err, " done, 0 refused, 0 failed\n")) << run.err;
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    std::function<void(const fs::path& tree)> prepare;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> errLines;  // each a whole line of standard error
+    std::string out;                    // a part of standard output
+};
+
+void readOnly(const fs::path& path)
+{
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
+{
+    const auto nothing = [](const fs::path&) {};
+    const std::vector<ExitCase> cases{
+        {"every file done", nothing, {"tag", "Band/Live"}, 0, {"TAGs inserted.", "6 done, 0 refused, 0 failed"}, ""},
+        {"a read-only file", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "Band/Live"}, 1,
+         {"Cannot tag: 01 Intro.mp3 (read-only)", "5 done, 0 refused, 1 failed"}, ""},
+        {"a read-only output", [](const fs::path& t) { readOnly(t / Album / "05 Take.wav"); }, {"convert", "Band/Live"}, 1,
+         {"Cannot write: 05 Take.wav (read-only)", "Problems while writing", "3 done, 0 refused, 1 failed"}, ""},
+        {"a file the command does not take", nothing, {"convert", "Band/Live/06 Old.wav"}, 1,
+         {"Not \".mp3\": 06 Old.wav", "0 done, 1 refused, 0 failed"}, ""},
+        {"a name that is not there", nothing, {"convert", "Band/Live/gone.mp3", "Band/Live/01 Intro.mp3"}, 1,
+         {"File gone.mp3 not found", "1 done, 0 refused, 1 failed"}, ""},
+        {"quiet", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "-q", "Band/Live"}, 1, {}, ""},
+        {"length", nothing, {"length", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"}, 0, {},
+         "0:02,500  Band/Live/01 Intro.mp3\n0:01,000  Band/Live/05 Take.wav\n"},
+        {"length of a file the editor refuses", nothing, {"length", "Band/Live/cover.jpg"}, 1,
+         {"\"cover.jpg\" is empty or not in standard mp3 format ! (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"}, ""},
+        {"cut outside the file", nothing, {"cut", "Band/Live/01 Intro.mp3", "0:03"}, 1,
+         {"The cut position must lie inside File 1 (0:02,500)", "0 done, 0 refused, 1 failed"}, ""},
+        {"join over its own input", nothing, {"join", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav", "-o", "05 Take"},
+         1, {"Would overwrite a loaded file: 05 Take.wav", "0 done, 0 refused, 1 failed"}, ""},
+        {"help", nothing, {"--help"}, 0, {}, "Usage: kelbrin-cli COMMAND"},
+        {"help of a command", nothing, {"tag", "--help"}, 0, {}, "--keep-title"},
+        {"version", nothing, {"--version"}, 0, {}, "kelbrin-cli "},
+        {"no command", nothing, {}, 2, {"kelbrin-cli: no command given", "Try 'kelbrin-cli --help'."}, ""},
+        {"unknown command", nothing, {"frob", "x"}, 2, {"kelbrin-cli: unknown command 'frob'"}, ""},
+        {"unknown option", nothing, {"tag", "--bogus", "x"}, 2,
+         {"kelbrin-cli: unknown option --bogus", "Try 'kelbrin-cli tag --help'."}, ""},
+        {"an option of another command", nothing, {"convert", "--artist", "x", "y"}, 2,
+         {"kelbrin-cli: --artist does not go with convert"}, ""},
+        {"no names", nothing, {"convert"}, 2, {"kelbrin-cli: too few names for convert"}, ""},
+        {"a mark of its own", nothing, {"remove-mark", "--mark", "?", "x"}, 2, {"kelbrin-cli: --mark is '!' or '!!s'"}, ""},
+        {"keep-title alone", nothing, {"tag", "--keep-title", "x"}, 2, {"kelbrin-cli: --keep-title goes with --previous"}, ""},
+        {"cut without a position", nothing, {"cut", "a.mp3"}, 2, {"kelbrin-cli: too few names for cut"}, ""},
+        {"a value missing", nothing, {"tag", "x", "--artist"}, 2, {"kelbrin-cli: --artist needs a value"}, ""},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tree;
+        makeAlbum(tree.path() / Album);
+        c.prepare(tree.path());
+        const CliRun run = runCli(c.arguments, tree.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const std::vector<std::string> lines = run.errLines();
+        for (const std::string& line : c.errLines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line << "\nin:\n"
+                                                                                  << run.err;
+        if (std::string(c.name) == "quiet") {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_TRUE(contains(run.out, c.out)) << run.out;
+    }
+}
+
+TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {"convert", "-n", "Band/Live"},
+        {"to-mp3", "--dry-run", "Band/Live"},
+        {"tag", "-n", "Band/Live"},
+        {"m3u", "-n", "Band/Live"},
+        {"remove-mark", "-n", "-r", "."},
+        {"remove-mark", "-n", "--mark", "!!s", "Band/Live"},
+        {"cut", "-n", "Band/Live/01 Intro.mp3", "0:01"},
+        {"join", "-n", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"},
+        {"-n", "-r", "tag", "."},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        TempFolder tree;
+        makeAlbum(tree.path() / Album);
+        readOnly(tree.path() / Album / "01 Intro.mp3");
+        const FolderSnapshot before = snapshot(tree.path());
+        const CliRun run = runCli(arguments, tree.path());
+        EXPECT_EQ(snapshot(tree.path()), before);
+        EXPECT_TRUE(contains(run.err, "Would ")) << run.err;
+        EXPECT_TRUE(contains(run.err, "Dry run, nothing changed: would be ")) << run.err;
+    }
+
+    TempFolder tree;
+    makeAlbum(tree.path() / Album);
+    readOnly(tree.path() / Album / "05 Take.wav");
+    const CliRun run = runCli({"convert", "-n", "Band/Live"}, tree.path());
+    EXPECT_EQ(run.errLines(), (std::vector<std::string>{
+                                  "Would write: 01 Intro.wav",
+                                  "Would write: 02 Wildfire!.wav",
+                                  "Would write: 03 Rain!!s.wav",
+                                  "Cannot write: 05 Take.wav (read-only)",
+                                  "Dry run, nothing changed: would be 3 done, 0 refused, 1 failed",
+                              }));
+    EXPECT_EQ(run.exitCode, 1);
+    const CliRun rename = runCli({"remove-mark", "-n", "Band/Live"}, tree.path());
+    EXPECT_TRUE(contains(rename.err, "Would rename: 02 Wildfire!.mp3 to 02 Wildfire.mp3\n")) << rename.err;
+}
+
+// Music/Artist/Album, several of each; one artist folder holds a loose song.
+void makeLibrary(const fs::path& music)
+{
+    makeAlbum(music / "Band" / "Live");
+    makeAlbum(music / "Band" / "Studio");
+    write(music / "Solo" / "First" / "01 Alone.mp3", standardStream(BytesPerSecond));
+    write(music / "Solo" / "First" / "02 Again.mp3", standardStream(BytesPerSecond));
+    write(music / "Solo" / "bonus.mp3", standardStream(BytesPerSecond));
+}
+
+TEST(CommandLine, RecursiveWorksOnEachFolderAsTheWindowDoesWhenItIsOpenThere)
+{
+    TwinTrees trees([](const fs::path& root) { makeLibrary(root / "Music"); });
+    const std::vector<fs::path> folders{"Music/Band/Live", "Music/Band/Studio", "Music/Solo", "Music/Solo/First"};
+    for (const fs::path& folder : folders)
+        windowSetTag(trees.window / folder, openedFolderFields(trees.window / folder));
+    for (const fs::path& folder : folders)
+        windowCreateM3u(trees.window / folder, openedFolderFields(trees.window / folder).artist);
+
+    const CliRun tag = runCli({"tag", "-r", "Music"}, trees.cli);
+    const CliRun m3u = runCli({"m3u", "--recursive", "Music"}, trees.cli);
+    EXPECT_EQ(tag.exitCode, 0) << tag.err;
+    EXPECT_EQ(m3u.exitCode, 0) << m3u.err;
+    EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
+    // Folder by folder in name order, each under its name.
+    EXPECT_EQ(m3u.errLines(), (std::vector<std::string>{
+                                  "Music/Band/Live", "m3u written.", "Music/Band/Studio", "m3u written.",
+                                  "Music/Solo", "m3u written.", "Music/Solo/First", "m3u written.",
+                                  "15 done, 0 refused, 0 failed"}));
+}
+
+TEST(CommandLine, NamesThatAreNotUtf8AreWorkedOnAsStored)
+{
+    const std::string cafe = "caf\xe9";    // Latin-1, as old file systems stored it
+    const std::string naive = "na\xefve";
+    TwinTrees trees([&](const fs::path& root) {
+        write(root / "Band" / "Live" / (cafe + ".mp3"), standardStream(BytesPerSecond));
+        write(root / "Band" / "Live" / (naive + "!.mp3"), standardStream(BytesPerSecond));
+        write(root / "Band" / "Live" / (naive + ".mp3"), standardStream(BytesPerSecond / 2));
+    });
+    const fs::path album = trees.window / Album;
+    windowCommand(album, filters::Mp3.mask, [](auto& c) { runConvert(c); });
+    windowSetTag(album, openedFolderFields(album));
+    windowCreateM3u(album, "Band");
+    const std::vector<std::string> renameLines =
+        windowCommand(album, filters::Audio.mask, [](auto& c) { runRemoveExcl(c); });
+
+    for (const char* command : {"convert", "tag", "m3u"})
+        EXPECT_EQ(runCli({command, "Band/Live"}, trees.cli).exitCode, 0) << command;
+    const CliRun rename = runCli({"remove-mark", "Band/Live"}, trees.cli);
+    EXPECT_EQ(rename.exitCode, 1);
+    EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
+    ASSERT_FALSE(renameLines.empty());
+    EXPECT_TRUE(contains(rename.err, "Cannot rename: " + naive + "!.mp3 (" + naive + ".mp3 exists)\n")) << rename.err;
+}
+
+TEST(CommandLine, TypedTextAndTitlesAreComposedLikeTheWindowsFields)
+{
+    TempFolder tree;
+    const std::string decomposedE = "e\xcc\x81";  // e and a combining acute accent
+    write(tree.path() / Album / ("01 Caf" + decomposedE + ".mp3"), standardStream(BytesPerSecond));
+    const CliRun run = runCli({"tag", "--artist", "Beyonc" + decomposedE, "Band/Live"}, tree.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Bytes file = readAll(tree.path() / Album / ("01 Caf" + decomposedE + ".mp3"));
+    constexpr std::size_t TagSize = 128, TitleAt = 3, ArtistAt = 33;
+    const std::string tag(reinterpret_cast<const char*>(file.data()) + file.size() - TagSize, TagSize);
+    EXPECT_EQ(tag.substr(TitleAt, 5), std::string("Caf\xe9 ", 5));
+    EXPECT_EQ(tag.substr(ArtistAt, 8), std::string("Beyonc\xe9 ", 8));
+}
+
+// Reads what the child wrote to its terminal until `done` says enough, or it ends.
+std::string readTerminal(int master, const std::function<bool(const std::string&)>& done)
+{
+    std::string seen;
+    char buffer[4096];
+    while (!done(seen)) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
+TEST(CommandLine, CtrlCInTheMiddleOfACopyStopsCleanly)
+{
+    TempFolder tree;
+    // Large enough to be copied for a good while; sparse, so quick to make.
+    constexpr std::uintmax_t Large = std::uintmax_t{2} << 30;
+    {
+        std::ofstream(tree / "big.mp3").put('\xff');
+    }
+    fs::resize_file(tree / "big.mp3", Large);
+    const std::vector<std::string> before = tree.names();
+
+    int master = -1;
+    const std::string program = cliPath().string();
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chdir(tree.path().c_str()) != 0)
+            ::_exit(127);
+        ::execl(program.c_str(), program.c_str(), "convert", "big.mp3", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The progress line shows bytes copied: the copy is under way.
+    const std::regex underWay("0/1 files, [0-9.]+ (MiB|GiB)");
+    const std::string progress = readTerminal(master, [&](const std::string& seen) {
+        return std::regex_search(seen, underWay);
+    });
+    ::kill(child, SIGINT);
+    const std::string rest = readTerminal(master, [](const std::string&) { return false; });
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+
+    EXPECT_TRUE(std::regex_search(progress, underWay)) << progress;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << progress << rest;
+    EXPECT_TRUE(contains(rest, "Cancelled: 0 of 1 files done")) << rest;
+    EXPECT_TRUE(contains(rest, "0 done, 0 refused, 0 failed, cancelled")) << rest;
+    EXPECT_EQ(tree.names(), before);
+}
+
+}  // namespace
+}  // namespace kelbrin::test
