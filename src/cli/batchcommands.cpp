@@ -66,7 +66,8 @@ void count(Tally& tally, const FileOutcome& outcome)
     switch (outcome.kind) {
     case FileOutcome::Kind::Done: ++tally.done; break;
     case FileOutcome::Kind::Refused: ++tally.refused; break;
-    case FileOutcome::Kind::Failed: ++tally.failed; break;
+    case FileOutcome::Kind::Failed:
+    case FileOutcome::Kind::FailedAfterAll: ++tally.failed; break;
     case FileOutcome::Kind::Cancelled: tally.cancelled = true; break;
     }
 }
