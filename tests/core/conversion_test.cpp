@@ -3,6 +3,7 @@
 #include "container/id3v1.h"
 #include "container/waveheader.h"
 #include "files/file.h"
+#include "riffbuilder.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -19,41 +20,6 @@ namespace {
 Bytes header() { return Bytes(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end()); }
 
 Bytes tail(const Bytes& bytes, std::size_t from) { return Bytes(bytes.begin() + static_cast<long>(from), bytes.end()); }
-
-// A RIFF/WAVE file whose chunks are given one by one after "WAVE".
-Bytes riffFile(std::initializer_list<Bytes> chunks)
-{
-    Bytes body = bytesOf("WAVE");
-    for (const Bytes& chunk : chunks)
-        body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes file = bytesOf("RIFF");
-    const auto size = static_cast<std::uint32_t>(body.size());
-    for (int i = 0; i < 4; ++i)
-        file.push_back(std::byte(static_cast<unsigned char>(size >> (8 * i))));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
-
-Bytes chunk(std::string_view id, const Bytes& payload, std::uint32_t declaredSize)
-{
-    Bytes bytes = bytesOf(id);
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(std::byte(static_cast<unsigned char>(declaredSize >> (8 * i))));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return bytes;
-}
-Bytes chunk(std::string_view id, const Bytes& payload)
-{
-    return chunk(id, payload, static_cast<std::uint32_t>(payload.size()));
-}
-
-Bytes formatPayload(std::uint16_t formatTag)
-{
-    Bytes payload(16, std::byte{0});
-    payload[0] = std::byte(static_cast<unsigned char>(formatTag));
-    payload[1] = std::byte(static_cast<unsigned char>(formatTag >> 8));
-    return payload;
-}
 
 class Conversion : public testing::Test {
 protected:
@@ -192,12 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refusals, testing::Values(
     Refusal{"sync_beyond_the_window", "late.wav", concat({Bytes(100, std::byte{0}), standardStream(200)}), false,
             "late.wav is not in standard mp3 format !"},
     Refusal{"pcm_wave", "pcm.wav",
-            riffFile({chunk("fmt ", formatPayload(1)), chunk("data", standardStream(300))}), false,
+            riff({formatChunk(Pcm), chunk("data", standardStream(300))}), false,
             "pcm.wav is not in standard mp3 format !"},
-    Refusal{"riff_without_data", "nodata.wav", riffFile({chunk("fmt ", formatPayload(0x55)), chunk("LIST", Bytes(200))}),
+    Refusal{"riff_without_data", "nodata.wav", riff({formatChunk(), chunk("LIST", Bytes(200))}),
             false, "nodata.wav is not in standard mp3 format !"},
     Refusal{"chunk_size_past_the_end", "past.wav",
-            riffFile({chunk("fmt ", formatPayload(0x55)), chunk("junk", Bytes(100), 0x7FFFFFF0),
+            riff({formatChunk(), chunk("junk", Bytes(100), 0x7FFFFFF0),
                       chunk("data", standardStream(300))}),
             false, "past.wav is not in standard mp3 format !"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.title); });
@@ -229,9 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamStarts, testing::Values(
     StreamStart{"plain_at_ninety_nine", concat({Bytes(99, std::byte{1}), standardStream(200)}), 99},
     StreamStart{"other_channel_mode", concat({bytesOf("\xFF\xFB\x90\xC4"), Bytes(200, std::byte{3})}), 0},
     StreamStart{"data_after_an_odd_chunk",
-                riffFile({chunk("fmt ", formatPayload(0x55)), chunk("LIST", Bytes(5, std::byte{7})),
-                          Bytes(1, std::byte{0}), chunk("data", standardStream(300))}),
-                12 + 24 + 8 + 5 + 1 + 8}),
+                riff({formatChunk(), chunk("LIST", Bytes(5, std::byte{7})), chunk("data", standardStream(300))}),
+                12 + 40 + 8 + 5 + 1 + 8}),
     [](const testing::TestParamInfo<StreamStart>& info) { return std::string(info.param.title); });
 
 TEST_F(Conversion, SizeFieldsThatLookLikeAStreamAreNotTakenForIt)
@@ -322,15 +287,12 @@ TEST(ConvertCommand, ReportsEveryFileAndCompletes)
     folder.write("a.mp3", standardStream(1'000));
     folder.write("notes.txt", bytesOf("text"));
     folder.write("b.wav", standardStream(1'000));
-    FakeFileList list(folder.path(), {{"a.mp3", true}, {"b.wav", true}, {"notes.txt", true}});
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context{list, log, prompts};
-    EXPECT_TRUE(runConvert(context));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Not \".mp3\": b.wav", "Not \".mp3\": notes.txt"}));
-    EXPECT_EQ(prompts.boxes, std::vector<std::string>{"information: Conversion completed"});
+    BatchRun run(folder.path(), {{"a.mp3", true}, {"b.wav", true}, {"notes.txt", true}});
+    EXPECT_TRUE(runConvert(run.context));
+    EXPECT_EQ(run.report(), (std::vector<std::string>{"Not \".mp3\": b.wav", "Not \".mp3\": notes.txt",
+                                                       "information: Conversion completed"}));
     EXPECT_TRUE(folder.exists("a.wav"));
-    EXPECT_EQ(list.reReads, 1);
+    EXPECT_EQ(run.list.reReads, 1);
 }
 
 TEST(ConvertCommand, AWriteProblemShowsItsBoxAndGoesOn)
@@ -340,14 +302,9 @@ TEST(ConvertCommand, AWriteProblemShowsItsBoxAndGoesOn)
     folder.write("b.mp3", standardStream(300));
     folder.write("a.wav", bytesOf("read-only"));
     std::filesystem::permissions(folder / "a.wav", std::filesystem::perms::owner_read);
-    FakeFileList list(folder.path(), {{"a.mp3", true}, {"b.mp3", true}});
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context{list, log, prompts};
-    runConvert(context);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot write: a.wav (read-only)"});
-    EXPECT_EQ(prompts.boxes.back(), "information: Conversion completed");
-    EXPECT_NE(std::find(prompts.boxes.begin(), prompts.boxes.end(), "error: Problems while writing"),
-              prompts.boxes.end());
+    BatchRun run(folder.path(), {{"a.mp3", true}, {"b.mp3", true}});
+    runConvert(run.context);
+    EXPECT_EQ(run.report(), (std::vector<std::string>{"Cannot write: a.wav (read-only)", "error: Problems while writing",
+                                                       "information: Conversion completed"}));
     EXPECT_TRUE(folder.exists("b.wav"));
 }

@@ -3,6 +3,7 @@
 #include "editor/lengthtext.h"
 #include "editor/pairfile.h"
 #include "editor_fixtures.h"
+#include "riffbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +15,6 @@ using namespace kelbrin::test;
 namespace {
 
 constexpr const char* FormatNote = "\n\n (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)";
-
-Bytes le32(std::uint32_t value)
-{
-    Bytes bytes(4);
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[i] = std::byte{static_cast<unsigned char>(value >> (8 * i))};
-    return bytes;
-}
-
-Bytes chunk(std::string_view id, const Bytes& payload)
-{
-    Bytes bytes = concat({bytesOf(id), le32(static_cast<std::uint32_t>(payload.size())), payload});
-    if (payload.size() % 2 != 0)
-        bytes.push_back(std::byte{0});
-    return bytes;
-}
-
-Bytes formatChunk(std::uint16_t formatTag)
-{
-    Bytes payload = slice(Bytes(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end()), 20, 32);
-    payload[0] = std::byte{static_cast<unsigned char>(formatTag)};
-    payload[1] = std::byte{static_cast<unsigned char>(formatTag >> 8)};
-    return chunk("fmt ", payload);
-}
-
-// A RIFF/WAVE file of the given chunks, with an honest RIFF size.
-Bytes riff(std::initializer_list<Bytes> chunks)
-{
-    Bytes body = concat({bytesOf("WAVE")});
-    for (const Bytes& part : chunks)
-        body = concat({body, part});
-    return concat({bytesOf("RIFF"), le32(static_cast<std::uint32_t>(body.size())), body});
-}
 
 Bytes filled(std::size_t size, unsigned char value) { return Bytes(size, std::byte{value}); }
 
@@ -71,25 +39,25 @@ std::vector<LoadCase> loadCases()
     // A "TAG" in a chunk before a stream shorter than a tag: not a tag behind the stream.
     Bytes junk = filled(80, 0x20);
     std::memcpy(junk.data(), "TAG", 3);
-    const Bytes tagBeforeStream = riff({formatChunk(0x55), chunk("JUNK", junk), chunk("data", standardStream(40))});
+    const Bytes tagBeforeStream = riff({formatChunk(), chunk("JUNK", junk), chunk("data", standardStream(40))});
 
     return {
         {"plain", stream, Expect::Loaded, 0, " 1:40,000"},
         {"plain with tag", concat({stream, tagRecord()}), Expect::Loaded, 0, " 1:40,000"},
         {"wrapped with tag", wrapped(concat({stream, tagRecord()}), true), Expect::Loaded, 72, " 1:40,000"},
         {"size fields hold the sync", sizeFieldsHoldSync, Expect::Loaded, 72, " 0:00,062"},
-        {"odd chunk before data", riff({formatChunk(0x55), chunk("LIST", filled(5, 1)), chunk("data", standardStream(16'000))}),
+        {"odd chunk before data", riff({formatChunk(), chunk("LIST", filled(5, 1)), chunk("data", standardStream(16'000))}),
          Expect::Loaded, 12 + 40 + 14 + 8, " 0:01,000"},
-        {"sync near the end of the search", riff({formatChunk(0x55), chunk("data", concat({filled(97, 0), standardStream(160)}))}),
+        {"sync near the end of the search", riff({formatChunk(), chunk("data", concat({filled(97, 0), standardStream(160)}))}),
          Expect::Loaded, 12 + 40 + 8 + 97, " 0:00,010"},
         {"tag text before a short stream", tagBeforeStream, Expect::Loaded, 12 + 40 + 88 + 8, " 0:00,002"},
         {"exactly 100 bytes", standardStream(100), Expect::Loaded, 0, " 0:00,006"},
         {"padded first frame", padded, Expect::NotStandardReport, 0, ""},
-        {"RIFF without data chunk", riff({formatChunk(0x55), chunk("JUNK", standardStream(200))}),
+        {"RIFF without data chunk", riff({formatChunk(), chunk("JUNK", standardStream(200))}),
          Expect::NotStandardReport, 0, ""},
-        {"RIFF of another format", riff({formatChunk(0x01), chunk("data", standardStream(200))}),
+        {"RIFF of another format", riff({formatChunk(Pcm), chunk("data", standardStream(200))}),
          Expect::NotStandardReport, 0, ""},
-        {"sync beyond the search", riff({formatChunk(0x55), chunk("data", concat({filled(100, 0), standardStream(160)}))}),
+        {"sync beyond the search", riff({formatChunk(), chunk("data", concat({filled(100, 0), standardStream(160)}))}),
          Expect::NotStandardReport, 0, ""},
         {"ID3v2 in front", concat({bytesOf("ID3"), standardStream(200)}), Expect::NotStandardReport, 0, ""},
         {"99 bytes", standardStream(99), Expect::EmptyReport, 0, ""},

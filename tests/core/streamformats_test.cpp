@@ -10,6 +10,7 @@
 #include "editor/pairfile.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
+#include "riffbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -234,35 +235,11 @@ INSTANTIATE_TEST_SUITE_P(Headers, TagLookAlikes, testing::Values(
 
 // --- damaged wave files -------------------------------------------------------
 
-namespace {
-
-Bytes le32(std::uint32_t value)
-{
-    Bytes bytes(4);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = std::byte{static_cast<unsigned char>(value >> (8 * i))};
-    return bytes;
-}
-
-Bytes chunk(std::string_view id, const Bytes& payload)
-{
-    return concat({bytesOf(id), le32(static_cast<std::uint32_t>(payload.size())), payload});
-}
-
-Bytes mpegFormatChunk() { return slice(Bytes(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end()), 12, 40); }
-
-Bytes riff(const Bytes& body)
-{
-    return concat({bytesOf("RIFF"), le32(static_cast<std::uint32_t>(4 + body.size())), bytesOf("WAVE"), body});
-}
-
-}  // namespace
-
 TEST(DamagedWaves, AZeroFilledFileIsRefusedWithAFewReads)
 {
     TempFolder folder;
     constexpr std::size_t Zeros = 16 << 20;
-    folder.write("zeros.wav", riff(Bytes(Zeros, std::byte{0})));
+    folder.write("zeros.wav", riff({Bytes(Zeros, std::byte{0})}));
     CopyBuffer buffer = makeCopyBuffer();
 
     // Millions of empty chunks, one system call each, took seconds.
@@ -284,14 +261,14 @@ TEST(DamagedWaves, ManyOrLargeChunksBeforeTheDataStillLoad)
 {
     TempFolder folder;
     const Bytes stream = standardStream(OneSecond);
-    Bytes manySmall = mpegFormatChunk();
+    Bytes manySmall = formatChunk();
     for (int i = 0; i < 200; ++i)
         manySmall = concat({manySmall, chunk("LIST", Bytes(6, std::byte{1}))});
     // Chunk headers beyond the first bytes read at once.
-    const Bytes oneLarge = concat({mpegFormatChunk(), chunk("JUNK", Bytes(10'000, std::byte{2}))});
+    const Bytes oneLarge = concat({formatChunk(), chunk("JUNK", Bytes(10'000, std::byte{2}))});
 
     for (const Bytes& before : {manySmall, oneLarge}) {
-        const Bytes file = riff(concat({before, chunk("data", stream)}));
+        const Bytes file = riff({before, chunk("data", stream)});
         folder.write("song.wav", file);
         const PairFileLoad load = loadPairFile(folder.path(), "song.wav");
         ASSERT_TRUE(load.file) << load.error;

@@ -25,9 +25,10 @@ void PrintTo(const SuffixCase& c, std::ostream* out)
 
 Bytes contentOf(const std::string& name) { return bytesOf("the bytes of " + name); }
 
-struct RenameRun {
-    explicit RenameRun(const TempFolder& folder, std::vector<FakeFileList::Entry> entries)
-        : list(folder.path(), std::move(entries)), context{list, log, prompts}
+// Writes the listed files, then runs the command on them.
+struct RenameRun : BatchRun {
+    RenameRun(const TempFolder& folder, std::vector<FakeFileList::Entry> entries)
+        : BatchRun(folder.path(), std::move(entries))
     {
         for (const auto& entry : list.entries_)
             folder.write(entry.name, contentOf(entry.name));
@@ -37,11 +38,6 @@ struct RenameRun {
     {
         return (command == Command::Excl ? runRemoveExcl(context) : runRemoveExclExcls(context)).found;
     }
-
-    FakeFileList list;
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context;
 };
 
 }  // namespace

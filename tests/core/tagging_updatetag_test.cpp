@@ -396,36 +396,28 @@ TEST(SetTag, TagsTheSelectionReportsFailuresAndKeepsTheList)
     folder.write("03 c.mp3", filler(200));
     std::filesystem::permissions(folder / "02 b.mp3", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    FakeFileList list(folder.path(), {{"01 a.mp3", true}, {"02 b.mp3", true}, {"03 c.mp3", false}});
-    FakeStatusLog log;
-    log.lines = {"from before"};
-    FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    BatchRun run(folder.path(), {{"01 a.mp3", true}, {"02 b.mp3", true}, {"03 c.mp3", false}});
+    run.log.lines = {"from before"};
 
-    EXPECT_TRUE(runSetTag(context, {.artist = "Band", .album = "Live"}));
+    EXPECT_TRUE(runSetTag(run.context, {.artist = "Band", .album = "Live"}));
 
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Cannot tag: 02 b.mp3 (read-only)", "TAGs inserted."}));
-    EXPECT_TRUE(prompts.boxes.empty());
+    EXPECT_EQ(run.report(), (std::vector<std::string>{"Cannot tag: 02 b.mp3 (read-only)", "TAGs inserted."}));
     EXPECT_EQ(lastRecord(folder.read("01 a.mp3")), recordOf({.title = "a", .artist = "Band", .album = "Live"}));
     EXPECT_EQ(folder.read("02 b.mp3"), filler(200));
     EXPECT_EQ(folder.read("03 c.mp3"), filler(200));
-    EXPECT_EQ(list.reReads, 0);
-    EXPECT_TRUE(list.entries_[0].selected);
+    EXPECT_EQ(run.list.reReads, 0);
+    EXPECT_TRUE(run.list.entries_[0].selected);
 }
 
 TEST(SetTag, EmptySelectionChangesNothing)
 {
     TempFolder folder;
     folder.write("01 a.mp3", filler(200));
-    FakeFileList list(folder.path(), {{"01 a.mp3", false}});
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    BatchRun run(folder.path(), {{"01 a.mp3", false}});
 
-    EXPECT_FALSE(runSetTag(context, {.artist = "Band"}));
+    EXPECT_FALSE(runSetTag(run.context, {.artist = "Band"}));
 
-    EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(prompts.boxes, (std::vector<std::string>{"error: Choose the file"}));
+    EXPECT_EQ(run.report(), (std::vector<std::string>{"error: Choose the file"}));
     EXPECT_EQ(folder.read("01 a.mp3"), filler(200));
 }
 

@@ -139,4 +139,11 @@ void FakeFileList::reRead()
         entry.selected = false;
 }
 
+std::vector<std::string> BatchRun::report() const
+{
+    std::vector<std::string> lines = log.lines;
+    lines.insert(lines.end(), prompts.boxes.begin(), prompts.boxes.end());
+    return lines;
+}
+
 }  // namespace kelbrin::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/batchframe.h"
 #include "frontend/interfaces.h"
 
 #include <cstddef>
@@ -95,6 +96,21 @@ public:
     std::vector<std::string> boxes;
     std::vector<bool> answers;
     int beeps = 0;
+};
+
+// One batch command on files of one folder, with the fakes that record what
+// it shows.
+struct BatchRun {
+    BatchRun(std::filesystem::path folder, std::vector<FakeFileList::Entry> entries)
+        : list(std::move(folder), std::move(entries)) {}
+
+    // The status lines, then the boxes.
+    std::vector<std::string> report() const;
+
+    FakeFileList list;
+    FakeStatusLog log;
+    FakePrompts prompts;
+    BatchContext context{list, log, prompts};
 };
 
 }  // namespace kelbrin::test
