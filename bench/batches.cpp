@@ -38,7 +38,7 @@ std::vector<std::string> numberedNames(const char* pattern)
 
 // Runs a batch command over `names` in `folder`; a status line or a box
 // that tells of a failure stops the benchmark.
-void runCommand(bool (*command)(kelbrin::BatchContext&), const std::filesystem::path& folder,
+void runCommand(kelbrin::BatchResult (*command)(kelbrin::BatchContext&), const std::filesystem::path& folder,
                 const std::vector<std::string>& names, std::size_t expectedLines)
 {
     SelectedList list(folder, names);

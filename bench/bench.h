@@ -55,6 +55,7 @@ void writeStandardStream(const std::filesystem::path& path, std::int64_t size);
 std::vector<Row> bulkCopyRows(const std::filesystem::path& work);
 std::vector<Row> batchRows(const std::filesystem::path& work);
 std::vector<Row> damagedFileRows(const std::filesystem::path& work);
+std::vector<Row> progressCostRows(const std::filesystem::path& work);
 std::vector<Row> folderRows(const std::filesystem::path& work);
 std::vector<Row> startUpRows(const std::filesystem::path& work, const std::filesystem::path& programFolder);
 std::vector<Row> memoryRows(const std::filesystem::path& work, const std::filesystem::path& self);

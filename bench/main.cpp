@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         section("bulk copy", rows, [&] { return bench::bulkCopyRows(work); });
         section("batches", rows, [&] { return bench::batchRows(work); });
         section("damaged files", rows, [&] { return bench::damagedFileRows(work); });
+        section("progress", rows, [&] { return bench::progressCostRows(work); });
         {
             QApplication application(argc, argv);
             section("large folder", rows, [&] { return bench::folderRows(work); });
