@@ -6,6 +6,8 @@
 #include "editor/pairfile.h"
 
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <stdexcept>
 
 namespace bench {
@@ -57,7 +59,11 @@ std::vector<Row> damagedFileRows(const std::filesystem::path& work)
     const auto baseline = [&] { readHead(folder / "zeros.wav"); };
 
     std::vector<Row> rows;
-    for (const auto& [name, refuse] : {std::pair{"to Mp3 refuses 1 GiB zeros", toMp3}, std::pair{"Edit refuses 1 GiB zeros", edit}}) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"to Mp3 refuses 1 GiB zeros", toMp3},
+        {"Edit refuses 1 GiB zeros", edit},
+    };
+    for (const auto& [name, refuse] : cases) {
         const Medians medians = measurePair(Runs, refuse, baseline);
         rows.push_back({name, medians.work, "read 4K", medians.baseline, "< 50 ms", medians.work < Target,
                         "RIFF/WAVE then zeros (sparse)"});
