@@ -56,21 +56,6 @@ private:
     }
 };
 
-struct BatchRun {
-    BatchRun(const TempFolder& folder, const Lines& names) : list(folder.path(), entries(names)) {}
-    static std::vector<FakeFileList::Entry> entries(const Lines& names)
-    {
-        std::vector<FakeFileList::Entry> result;
-        for (const std::string& name : names)
-            result.push_back({name, true});
-        return result;
-    }
-    FakeFileList list;
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context{list, log, prompts};
-};
-
 bool mentions(const Lines& lines, const std::string& text)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -101,7 +86,7 @@ TEST(DurableOutputs, AFlushErrorKeepsEveryOutputFromItsName)
     folder.write("a.mp3", mp3(40'000));
     folder.write("b.mp3", mp3(20'000));
     folder.write("b.wav", Earlier);
-    BatchRun convert(folder, {"a.mp3", "b.mp3"});
+    BatchRun convert(folder.path(), allSelected({"a.mp3", "b.mp3"}));
     {
         BrokenCalls broken({faults::Call::Flush});
         runConvert(convert.context);
@@ -121,7 +106,7 @@ TEST(DurableOutputs, AFlushErrorKeepsEveryOutputFromItsName)
     EXPECT_FALSE(folder.exists("cut2.wav"));
 
     const Bytes tagless = folder.read("a.mp3");
-    BatchRun setTag(folder, {"a.mp3"});
+    BatchRun setTag(folder.path(), allSelected({"a.mp3"}));
     {
         BrokenCalls broken({faults::Call::Flush});
         runSetTag(setTag.context, {.artist = "Artist", .album = "Album", .year = "2024"});
@@ -129,7 +114,7 @@ TEST(DurableOutputs, AFlushErrorKeepsEveryOutputFromItsName)
     EXPECT_EQ(folder.read("a.mp3"), tagless) << "the tag that did not reach the disk is taken back";
     EXPECT_TRUE(mentions(setTag.log.lines, "Cannot tag: a.mp3"));
 
-    BatchRun playlist(folder, {"a.mp3"});
+    BatchRun playlist(folder.path(), allSelected({"a.mp3"}));
     {
         BrokenCalls broken({faults::Call::Flush});
         runCreateM3u(playlist.context, "Artist");
@@ -149,7 +134,7 @@ TEST(DurableOutputs, ABatchFlushesDataBeforeTheRenamesAndTheFolderAfter)
         names.push_back("t" + std::to_string(i) + ".mp3");
         folder.write(names.back(), mp3(3'000));
     }
-    BatchRun convert(folder, names);
+    BatchRun convert(folder.path(), allSelected(names));
     std::vector<faults::Call> sequence;
     {
         FaultInjection counting(-1, faults::Effect::None);
@@ -237,7 +222,7 @@ TEST(TemporaryFiles, AFileHeldOpenByItsWriterStays)
 TEST(NoReplaceRename, WorksWithoutRenameat2AndHardLinks)
 {
     TempFolder folder;
-    BatchRun remove(folder, {"a!.mp3", "b!.mp3"});
+    BatchRun remove(folder.path(), allSelected({"a!.mp3", "b!.mp3"}));
     folder.write("a!.mp3", bytesOf("a"));
     folder.write("b!.mp3", bytesOf("b"));
     folder.write("b.mp3", bytesOf("in the way"));
@@ -345,7 +330,7 @@ TEST(ReplacedOutputs, KeepModeOwnerAndExtendedAttributes)
     struct stat before {};
     ASSERT_EQ(::stat(output.c_str(), &before), 0);
 
-    BatchRun convert(folder, {"a.mp3"});
+    BatchRun convert(folder.path(), allSelected({"a.mp3"}));
     runConvert(convert.context);
     ASSERT_TRUE(convert.log.lines.empty()) << convert.log.lines.front();
     ASSERT_NE(folder.read("a.wav"), Earlier);
@@ -377,7 +362,7 @@ TEST(Playlists, ANameWithALineBreakGetsAStatusLineInstead)
     for (const std::string& name : names) {
         std::ofstream(album / name) << "music";
     }
-    FakeFileList list(album, BatchRun::entries(names));
+    FakeFileList list(album, allSelected(names));
     FakeStatusLog log;
     FakePrompts prompts;
     BatchContext context{list, log, prompts};

@@ -49,28 +49,15 @@ struct Fixture {
     std::size_t selected = SIZE_MAX;
 };
 
-std::vector<std::string> reportOf(const FakeStatusLog& log, const FakePrompts& prompts)
-{
-    std::vector<std::string> report = log.lines;
-    report.insert(report.end(), prompts.boxes.begin(), prompts.boxes.end());
-    return report;
-}
-
-using BatchRun = std::function<void(BatchContext&)>;
+using Command = std::function<void(BatchContext&)>;
 using Run = std::function<std::vector<std::string>(const fs::path& album, const std::vector<std::string>& names)>;
 
-Run batch(BatchRun command)
+Run batch(Command command)
 {
     return [command](const fs::path& album, const std::vector<std::string>& names) {
-        std::vector<FakeFileList::Entry> entries;
-        for (const std::string& name : names)
-            entries.push_back({name, true});
-        FakeFileList list(album, entries);
-        FakeStatusLog log;
-        FakePrompts prompts;
-        BatchContext context{list, log, prompts};
-        command(context);
-        return reportOf(log, prompts);
+        BatchRun run(album, allSelected(names));
+        command(run.context);
+        return run.report();
     };
 }
 

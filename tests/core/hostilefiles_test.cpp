@@ -43,17 +43,10 @@ struct Outcome {
 Outcome runCommand(const std::function<void(BatchContext&)>& command, const fs::path& folder,
                    const std::vector<std::string>& names, FakeFileList* list = nullptr)
 {
-    std::vector<FakeFileList::Entry> entries;
-    for (const std::string& name : names)
-        entries.push_back({name, true});
-    FakeFileList ownList(folder, entries);
-    FakeStatusLog log;
-    FakePrompts prompts;
-    BatchContext context{list ? *list : ownList, log, prompts};
+    BatchRun run(folder, allSelected(names));
+    BatchContext context{list ? *list : run.list, run.log, run.prompts};
     command(context);
-    Outcome outcome{log.lines};
-    outcome.report.insert(outcome.report.end(), prompts.boxes.begin(), prompts.boxes.end());
-    return outcome;
+    return {run.report()};
 }
 
 bool mentions(const Outcome& outcome, const std::string& text)

@@ -139,6 +139,14 @@ void FakeFileList::reRead()
         entry.selected = false;
 }
 
+std::vector<FakeFileList::Entry> allSelected(const std::vector<std::string>& names)
+{
+    std::vector<FakeFileList::Entry> entries;
+    for (const std::string& name : names)
+        entries.push_back({name, true});
+    return entries;
+}
+
 std::vector<std::string> BatchRun::report() const
 {
     std::vector<std::string> lines = log.lines;

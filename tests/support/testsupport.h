@@ -98,6 +98,9 @@ public:
     int beeps = 0;
 };
 
+// List entries for every one of `names`, all selected.
+std::vector<FakeFileList::Entry> allSelected(const std::vector<std::string>& names);
+
 // One batch command on files of one folder, with the fakes that record what
 // it shows.
 struct BatchRun {
