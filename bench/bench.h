@@ -58,6 +58,7 @@ std::vector<Row> damagedFileRows(const std::filesystem::path& work);
 std::vector<Row> progressCostRows(const std::filesystem::path& work);
 std::vector<Row> folderRows(const std::filesystem::path& work);
 std::vector<Row> startUpRows(const std::filesystem::path& work, const std::filesystem::path& programFolder);
+std::vector<Row> cliRows(const std::filesystem::path& work);
 std::vector<Row> memoryRows(const std::filesystem::path& work, const std::filesystem::path& self);
 
 // The child side of the memory case.

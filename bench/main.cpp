@@ -118,6 +118,7 @@ int main(int argc, char** argv)
             QApplication application(argc, argv);
             section("large folder", rows, [&] { return bench::folderRows(work); });
         }
+        section("command line", rows, [&] { return bench::cliRows(work); });
         section("start-up", rows, [&] { return bench::startUpRows(work, self.parent_path()); });
         rows.insert(rows.end(), memory.begin(), memory.end());
         printTable(rows);
