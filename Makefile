@@ -107,9 +107,10 @@ fuzz-long: deps
 			"BEGIN { printf \"== %s: %d runs in %.0f s, %.0f exec/s, exit %d\\n\", t, r, b - a, r / (b - a), s }"; \
 		if [ $$status -ne 0 ]; then tail -n 60 $(FUZZ_DIR)/{}-long.log; exit 255; fi'
 
-# The core cross-compiled for 64-bit Windows with mingw-w64, without Qt, in a
-# build folder of its own; not part of `make test`. `windows-tests` adds the
-# core tests (GoogleTest built from its Debian sources) and runs them under wine.
+# The core and kelbrin-cli cross-compiled for 64-bit Windows with mingw-w64,
+# without Qt, in a build folder of its own; not part of `make test`.
+# `windows-tests` adds the core tests (GoogleTest built from its Debian
+# sources) and runs them under wine, then kelbrin-cli.exe on names beyond ASCII.
 WINDOWS_DIR ?= build-windows
 WINDOWS_PACKAGES := $(shell grep -v '^\#' packages-windows.txt)
 WINDOWS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -121,9 +122,10 @@ windows-deps:
 
 windows-core: windows-deps
 	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=OFF
-	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core kelbrin-cli
 
 windows-tests: windows-deps deps
 	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=ON
-	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core core-tests
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core kelbrin-cli core-tests
 	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine $(WINE) $(WINDOWS_DIR)/tests/core-tests.exe
+	WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine tests/cli/windows_check.sh $(WINE) $(WINDOWS_DIR)/src/cli/kelbrin-cli.exe

@@ -46,4 +46,8 @@ bool removeFile(const std::filesystem::path& path);
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
+// A name as other programs of the system read it from a text file such as a
+// playlist: its bytes on POSIX, the ANSI code page on Windows.
+std::string narrowName(const std::filesystem::path& name);
+
 }  // namespace kelbrin

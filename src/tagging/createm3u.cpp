@@ -26,7 +26,7 @@ public:
             parentPlaylist_.create();
             started_ = true;
         }
-        const std::string stored = pathFromUtf8(name).filename().string();
+        const std::string stored = narrowName(pathFromUtf8(name).filename());
         // A line break inside a name would make two lines of one entry.
         if (stored.find_first_of("\r\n") != std::string::npos)
             return FileOutcome::refused(messages::notInPlaylist(name));

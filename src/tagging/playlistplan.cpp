@@ -50,7 +50,7 @@ PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::strin
     plan.parentPlaylistRefusal = fileNameRefusal(artistText);
     if (plan.parentPlaylistRefusal.empty())
         plan.parentPlaylist = pieces.parent / pathFromUtf8(plan.parentPlaylistName);
-    plan.parentLinePrefix = pieces.name.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+    plan.parentLinePrefix = narrowName(pieces.name) + static_cast<char>(std::filesystem::path::preferred_separator);
     return plan;
 }
 

@@ -5,6 +5,7 @@
 #include "files/file.h"
 #include "riffbuilder.h"
 #include "testsupport.h"
+#include "windowslimits.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,8 @@ TEST_F(Conversion, AnOutputThatIsTheInputIsNeverWritten)
         SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
         std::filesystem::remove(folder / "a.mp3");
         folder.write("a.wav", wrapped);
+        if (symbolic && !symbolicLinksAllowed())
+            GTEST_SKIP() << NoSymbolicLinks;
         if (symbolic)
             std::filesystem::create_symlink("a.wav", folder / "a.mp3");
         else

@@ -355,6 +355,9 @@ TEST(ReplacedOutputs, KeepModeOwnerAndExtendedAttributes)
 // A name that holds a line break would make two playlist lines of one file.
 TEST(Playlists, ANameWithALineBreakGetsAStatusLineInstead)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "names on Windows cannot hold line breaks";
+#endif
     TempFolder folder;
     const fs::path album = folder / "Album";
     fs::create_directories(album);

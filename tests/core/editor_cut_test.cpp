@@ -4,6 +4,7 @@
 #include "editor/filepair.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
+#include "windowslimits.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,13 @@ TEST_P(CutRefusals, WriteNothing)
     TempFolder folder;
     folder.write("x1.wav", wrapped(standardStream(32'000)));
     folder.write("b.mp3", standardStream(16'000));
-    r.prepare(folder);
+    try {
+        r.prepare(folder);
+    } catch (const std::filesystem::filesystem_error&) {
+        if (!symbolicLinksAllowed())
+            GTEST_SKIP() << NoSymbolicLinks;
+        throw;
+    }
     const std::vector<std::string> before = folder.names();
     const Bytes loaded = folder.read("x1.wav");
 

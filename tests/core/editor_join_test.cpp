@@ -3,6 +3,7 @@
 #include "editor/filepair.h"
 #include "editor/join.h"
 #include "editor_fixtures.h"
+#include "windowslimits.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,13 @@ TEST_P(JoinRefusals, WriteNothing)
     TempFolder folder;
     folder.write("a.wav", wrapped(standardStream(16'000)));
     folder.write("b.wav", standardStream(16'000));
-    r.prepare(folder);
+    try {
+        r.prepare(folder);
+    } catch (const std::filesystem::filesystem_error&) {
+        if (!symbolicLinksAllowed())
+            GTEST_SKIP() << NoSymbolicLinks;
+        throw;
+    }
     const std::vector<std::string> before = folder.names();
     const Bytes first = folder.read("a.wav");
     const Bytes second = folder.read("b.wav");

@@ -14,6 +14,7 @@
 #include "tagging/removesuffix.h"
 #include "tagging/updatetag.h"
 #include "testsupport.h"
+#include "windowslimits.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,8 @@ class Names : public testing::TestWithParam<NameCase> {};
 
 TEST_P(Names, EveryCommandReachesTheFile)
 {
+    if (!nameCanBeMade(GetParam().base))
+        GTEST_SKIP() << NoSuchName;
     const std::string mp3 = GetParam().base + ".mp3";
     const std::string wav = GetParam().base + ".wav";
     TempFolder root;
@@ -298,7 +301,8 @@ TEST_P(Names, EveryCommandReachesTheFile)
 
     outcome = runCommand(CreateM3u, album, {mp3});
     EXPECT_EQ(outcome.report, std::vector<std::string>{std::string(messages::M3uWritten)});
-    EXPECT_EQ(root.read("Artist/Album/Album.m3u"), bytesOf(mp3 + "\r\n"));
+    // As other programs of the system read names: the ANSI code page on Windows.
+    EXPECT_EQ(root.read("Artist/Album/Album.m3u"), bytesOf(narrowName(pathFromUtf8(mp3)) + "\r\n"));
 
     // The editor: a pair of the two files, cut and joined under a short name.
     {
@@ -471,13 +475,21 @@ TEST_P(OutputNames, NeverReplaceALoadedFile)
     TempFolder folder;
     const Bytes input = wrapped(standardStream(20'000));
     folder.write("s1.wav", input);
-    fs::create_directory_symlink(folder.path(), folder / "here");
+    const std::string baseName = GetParam().baseName;
+    if (baseName.starts_with("here/")) {
+        if (!symbolicLinksAllowed())
+            GTEST_SKIP() << NoSymbolicLinks;
+        fs::create_directory_symlink(folder.path(), folder / "here");
+    }
+    // Where names that differ in case name one file, as on Windows, "S" is "s".
+    const bool caseBlind = fs::exists(folder / "S1.WAV");
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), "s1.wav", {}).loaded);
     CopyBuffer buffer = makeCopyBuffer();
     const EditOutcome outcome = runCut(pair, GetParam().baseName, " 0:00,100", buffer);
-    if (*GetParam().refused) {
-        EXPECT_EQ(outcome.error, messages::wouldOverwriteLoadedFile(GetParam().refused));
+    if (*GetParam().refused || caseBlind) {
+        const std::string refused = *GetParam().refused ? GetParam().refused : GetParam().baseName + std::string("1.wav");
+        EXPECT_EQ(outcome.error, messages::wouldOverwriteLoadedFile(refused));
     } else {
         EXPECT_TRUE(outcome.succeeded()) << outcome.error;
     }
@@ -487,7 +499,7 @@ TEST_P(OutputNames, NeverReplaceALoadedFile)
 INSTANTIATE_TEST_SUITE_P(Cases, OutputNames, testing::Values(
     SameNameCase{"./s", "./s1.wav"},
     SameNameCase{"here/s", "here/s1.wav"},
-    // Names differ in case on this file system: another file.
+    // Names differ in case on most POSIX file systems: another file.
     SameNameCase{"S", ""}));
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "files/filesystem.h"
 #include "tagging/createm3u.h"
 #include "tagging/playlistplan.h"
 #include "testsupport.h"
@@ -15,11 +16,13 @@ namespace {
 const std::string Separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
 using Lines = std::vector<std::string>;
 
+// Lines hold names as the system's other programs read them: the bytes on
+// POSIX, the ANSI code page on Windows. The names here are UTF-8.
 std::string playlistBytes(const std::vector<std::string>& lines)
 {
     std::string bytes;
     for (const std::string& line : lines)
-        bytes += line + "\r\n";
+        bytes += narrowName(pathFromUtf8(line)) + "\r\n";
     return bytes;
 }
 
@@ -39,7 +42,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(utf8FromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -49,13 +52,13 @@ struct AlbumFolder {
     AlbumFolder(const std::string& parentName, const std::string& folderName,
                 std::vector<FakeFileList::Entry> entries)
         : parent(temp / parentName),
-          folder(parent / folderName),
+          folder(parent / pathFromUtf8(folderName)),
           list(folder, std::move(entries)),
           context{list, log, prompts}
     {
         std::filesystem::create_directories(folder);
         for (const auto& entry : list.entries_)
-            writeText(folder / entry.name, "music of " + entry.name);
+            writeText(folder / pathFromUtf8(entry.name), "music of " + entry.name);
     }
 
     TempFolder temp;
@@ -91,11 +94,11 @@ TEST_P(BothPlaylists, ListTheSelectionInListOrder)
     EXPECT_EQ(album.log.lines, Lines{"m3u written."});
     EXPECT_TRUE(album.prompts.boxes.empty());
     EXPECT_EQ(album.list.reReads, 1);
-    EXPECT_EQ(readText(album.folder / c.folderPlaylist), playlistBytes(c.lines));
+    EXPECT_EQ(readText(album.folder / pathFromUtf8(c.folderPlaylist)), playlistBytes(c.lines));
     Lines parentLines;
     for (const std::string& line : c.lines)
         parentLines.push_back(c.folderName + Separator + line);
-    EXPECT_EQ(readText(album.parent / c.parentPlaylist), playlistBytes(parentLines));
+    EXPECT_EQ(readText(album.parent / pathFromUtf8(c.parentPlaylist)), playlistBytes(parentLines));
     // Nothing else appears, no temporary file either.
     Lines expectedNames{c.folderName, c.parentPlaylist};
     std::sort(expectedNames.begin(), expectedNames.end());

@@ -1,6 +1,7 @@
 #include "container/waveheader.h"
 #include "tagging/updatetag.h"
 #include "testsupport.h"
+#include "windowslimits.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,8 @@ class TagTitle : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(TagTitle, TitleFieldHoldsTheCutName)
 {
+    if (!nameCanBeMade(GetParam().fileName))
+        GTEST_SKIP() << NoSuchName;
     TempFolder folder;
     const Bytes result = tagged(folder, GetParam().fileName, filler(200), noInputs());
     EXPECT_EQ(lastRecord(result), recordOf({.title = GetParam().title}));
@@ -151,6 +154,8 @@ TEST(TagTitle, NamesStoredDecomposedAreComposedFirst)
     EXPECT_EQ(lastRecord(tagged(folder, "01 " + thirty + ".mp3", filler(200), inputs)),
               recordOf({.title = std::string(30, '\xe9')}));
 
+    if (!nameCanBeMade("01 \xff" "e\u0301.mp3"))
+        GTEST_SKIP() << NoSuchName;
     asked.clear();
     EXPECT_EQ(lastRecord(tagged(folder, "01 \xff" "e\u0301.mp3", filler(200), inputs)), recordOf({.title = "?e?"}));
     EXPECT_TRUE(asked.empty());

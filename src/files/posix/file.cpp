@@ -505,6 +505,8 @@ std::filesystem::path pathFromUtf8(std::string_view text)
     return std::filesystem::path(std::string(text));
 }
 
+std::string narrowName(const std::filesystem::path& name) { return name.string(); }
+
 std::string utf8FromPath(const std::filesystem::path& path)
 {
     return path.string();

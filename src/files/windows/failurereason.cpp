@@ -1,5 +1,6 @@
 // The reasons of failed calls on Windows: the thread's last error in plain words.
 #include "files/failurereason.h"
+#include "files/windowserrors.h"
 
 #include <windows.h>
 
@@ -20,6 +21,8 @@ std::string reasonForError(int code)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return "disk full";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "a folder has that name";
     case ERROR_FILENAME_EXCED_RANGE:
         return "name too long";
     case ERROR_INVALID_NAME:

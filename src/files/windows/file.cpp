@@ -17,6 +17,7 @@
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
 #include "files/temporaryname.h"
+#include "files/windowserrors.h"
 
 #include <windows.h>
 
@@ -252,11 +253,28 @@ TemporaryFile TemporaryFile::create(const std::filesystem::path& folder)
     return created;
 }
 
+// Windows refuses to replace a folder by a file as it refuses a lack of
+// rights; the reason shown must tell them apart.
+DWORD replaceFailure(const std::filesystem::path& target)
+{
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
+    return error;
+}
+
 bool TemporaryFile::putInPlace(const std::filesystem::path& finalPath)
 {
-    if (!isOpen() || faults::inject(faults::Call::Rename) != faults::Effect::None || !file_.close()
-        || !::MoveFileExW(path_.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!isOpen() || faults::inject(faults::Call::Rename) != faults::Effect::None || !file_.close()) {
         discard();
+        return false;
+    }
+    if (!::MoveFileExW(path_.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = replaceFailure(finalPath);
+        discard();
+        ::SetLastError(error);
         return false;
     }
     path_.clear();
@@ -330,7 +348,10 @@ bool renameReplacing(const std::filesystem::path& from, const std::filesystem::p
 {
     if (faults::inject(faults::Call::Rename) != faults::Effect::None)
         return false;
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    ::SetLastError(replaceFailure(to));
+    return false;
 }
 
 bool removeFile(const std::filesystem::path& path)
@@ -356,6 +377,22 @@ std::filesystem::path pathFromUtf8(std::string_view text)
     std::wstring name(static_cast<std::size_t>(wide), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, name.data(), wide);
     return std::filesystem::path(std::move(name));
+}
+
+std::string narrowName(const std::filesystem::path& name)
+{
+    // Programs that read names as bytes take them in the ANSI code page; a
+    // character it lacks becomes '?', as the system's own conversion makes it.
+    const std::wstring& wide = name.native();
+    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX))
+        return {};
+    const int length = static_cast<int>(wide.size());
+    const int narrow = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(narrow), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), narrow, nullptr, nullptr);
+    return text;
 }
 
 std::string utf8FromPath(const std::filesystem::path& path)

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <windows.h>
+
+// Error codes of newer Windows headers that mingw-w64's may lack.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L  // "An operation is not supported on a directory."
+#endif
