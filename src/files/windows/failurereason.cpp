@@ -1,6 +1,6 @@
 // The reasons of failed calls on Windows: the thread's last error in plain words.
 #include "files/failurereason.h"
-#include "files/windowserrors.h"
+#include "files/windows/errors.h"
 
 #include <windows.h>
 

@@ -17,7 +17,7 @@
 #include "files/filesystem.h"
 #include "files/temporaryfile.h"
 #include "files/temporaryname.h"
-#include "files/windowserrors.h"
+#include "files/windows/errors.h"
 
 #include <windows.h>
 
