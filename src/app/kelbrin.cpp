@@ -513,12 +513,16 @@ void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin
         QueuedStatusLog statusLog(*statusLogView_, *this);
         BlockingPrompts prompts(prompts_, *this);
         LongWork work(this, title);
-        runningWork_ = &work;
+        // Known to closeEvent for as long as it runs, also when it throws.
+        struct Running {
+            Running(LongWork*& slot, LongWork& work) : slot_(slot) { slot_ = &work; }
+            ~Running() { slot_ = nullptr; }
+            LongWork*& slot_;
+        } running(runningWork_, work);
         work.run([&](kelbrin::Progress& progress) {
             kelbrin::BatchContext context{fileList, statusLog, prompts, &progress};
             command(context);
         });
-        runningWork_ = nullptr;
     }
     if (closeRequested_) {
         close();

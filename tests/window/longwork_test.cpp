@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using namespace kelbrin;
@@ -200,4 +201,25 @@ TEST_F(LongCommands, ACancelledCutWritesNothingAndKeepsThePairLoaded)
     EXPECT_TRUE(namesEndingIn(".wav").empty());
     EXPECT_FALSE(anyTemporaryFile());
     EXPECT_TRUE(prompts.boxes.empty()) << testing::PrintToString(prompts.boxes);
+}
+
+TEST_F(LongCommands, WhatTheWorkThrowsIsShownAndTheWindowGoesOn)
+{
+    folder.write("a.mp3", standardStream(4'000));
+    selectAll();
+    FakePrompts& applicationBoxes = applicationPrompts();
+    applicationBoxes.boxes.clear();
+    faults::hook = [](faults::Call call) -> faults::Effect {
+        if (call == faults::Call::Open)
+            throw std::runtime_error("Disk on fire");
+        return faults::Effect::None;
+    };
+    QTest::mouseClick(window.Convert, Qt::LeftButton);
+    faults::hook = nullptr;
+
+    EXPECT_EQ(applicationBoxes.boxes, std::vector<std::string>{"error: Disk on fire"});
+    EXPECT_TRUE(window.Convert->isEnabled());
+    // The window takes the next command.
+    QTest::mouseClick(window.Convert, Qt::LeftButton);
+    EXPECT_TRUE(folder.exists("a.wav"));
 }
