@@ -51,7 +51,7 @@ Bytes id3v2Tag(std::size_t size, bool footer)
     Bytes body(bodySize, std::byte{0});
     using namespace std::string_view_literals;
     const std::string_view frames = "TIT2\0\0\0\x06\0\0\x03Title\xFF\xFB\x90\x44"sv;
-    std::memcpy(body.data(), frames.data(), std::min(frames.size(), body.size()));
+    std::copy_n(frames.begin(), std::min(frames.size(), body.size()), reinterpret_cast<char*>(body.data()));
 
     auto headerOf = [&](std::string_view identifier) {
         Bytes header = bytesOf(identifier);
