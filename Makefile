@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build configure deps pictures install clean bench sanitize fuzz fuzz-long windows-core windows-tests windows-deps
+.PHONY: run test build configure deps pictures install clean bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
 
 # Builds only the program, not the tests; `make run FOLDER=~/Music/Band/Live`
 # opens that folder first.
@@ -49,6 +49,16 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELBRIN_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelbrin-bench startup-bare startup-kelbrin
 	$(BENCH_DIR)/bench/kelbrin-bench
+
+# Kelbrin's command line against programs that do the same work, as whole
+# processes. The peers come from Debian; one that cannot be installed is
+# skipped.
+PEER_PACKAGES := ffmpeg mp3splt mp3wrap python3-mutagen
+bench-peers: deps
+	-$(call install-missing,$(PEER_PACKAGES))
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELBRIN_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelbrin-cli
+	/usr/bin/python3 bench/peers/bench_peers.py $(BENCH_DIR)/src/cli/kelbrin-cli
 
 install: build
 	cmake --install $(BUILD_DIR)

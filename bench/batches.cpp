@@ -1,34 +1,26 @@
-// Many small files through the batch frame that the window uses, against
-// one `cp` of the same files.
+// Many small files through a process of `kelbrin-cli` given their folder,
+// against one `cp -t` of the same files, with and without `sync -d` of the copies.
 #include "bench.h"
-#include "fakes.h"
-
-#include "batch/conversion.h"
-#include "frontend/interfaces.h"
-#include "tagging/createm3u.h"
-#include "tagging/removesuffix.h"
-#include "tagging/updatetag.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace bench {
 
 namespace {
 
-constexpr int FileCount = 2000;
-constexpr std::int64_t FileSize = 256 << 10;
-constexpr int Runs = 7;
-constexpr double CopyTarget = 1.5;
-constexpr double PerFileTarget = 50e-6;
+constexpr double CopyTarget = 1.3;
+constexpr double PerFileTarget = 30e-6;
+constexpr int TagFileCount = 2000;
+constexpr std::int64_t TagFileSize = 256 << 10;
+constexpr int TagRuns = 5;
 
-std::vector<std::string> numberedNames(const char* pattern)
+std::vector<std::string> numberedNames(const char* pattern, int count)
 {
     std::vector<std::string> names;
-    for (int i = 1; i <= FileCount; ++i) {
+    for (int i = 1; i <= count; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, pattern, i);
         names.emplace_back(name);
@@ -36,130 +28,163 @@ std::vector<std::string> numberedNames(const char* pattern)
     return names;
 }
 
-// Runs a batch command over `names` in `folder`; a status line or a box
-// that tells of a failure stops the benchmark.
-void runCommand(kelbrin::BatchResult (*command)(kelbrin::BatchContext&), const std::filesystem::path& folder,
-                const std::vector<std::string>& names, std::size_t expectedLines)
+std::string countName(int count)
 {
-    SelectedList list(folder, names);
-    CountingLog log;
-    QuietPrompts prompts;
-    kelbrin::BatchContext context{list, log, prompts};
-    if (!command(context) || log.lines.size() > expectedLines || !prompts.boxes.empty())
-        throw std::runtime_error("a batch command failed in " + folder.string());
+    char text[32];
+    if (count >= 1000)
+        std::snprintf(text, sizeof text, "%d,%03d", count / 1000, count % 1000);
+    else
+        std::snprintf(text, sizeof text, "%d", count);
+    return text;
+}
+
+std::vector<std::filesystem::path> pathsIn(const std::filesystem::path& folder, const std::vector<std::string>& names)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : names)
+        paths.push_back(folder / name);
+    return paths;
+}
+
+void removeAll(const std::filesystem::path& folder, const std::vector<std::string>& names)
+{
+    for (const auto& name : names)
+        std::filesystem::remove(folder / name);
+}
+
+// The one-process ID3v1 writer of the peers, where Debian's Python has mutagen.
+bool mutagenPresent()
+{
+    try {
+        runProgram({"/usr/bin/python3", "-c", "import mutagen.id3._id3v1"});
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 }  // namespace
 
-std::vector<Row> batchRows(const std::filesystem::path& work)
+// Convert and to Mp3 of `count` files of `size` bytes.
+std::vector<Row> copyBatchRows(const std::filesystem::path& work, int count, std::int64_t size, int runs, bool toMp3Too)
 {
     const auto mp3Folder = work / "album";
     const auto wavFolder = work / "wrapped";
-    const auto exclFolder = work / "marked";
     const auto copyFolder = work / "copies";
-    for (const auto& folder : {mp3Folder, wavFolder, exclFolder, copyFolder})
+    for (const auto& folder : {mp3Folder, wavFolder, copyFolder})
         std::filesystem::create_directories(folder);
-    const auto mp3Names = numberedNames("track %04d.mp3");
-    const auto wavNames = numberedNames("track %04d.wav");
-    const auto exclNames = numberedNames("track %04d!.mp3");
-    for (std::size_t i = 0; i < mp3Names.size(); ++i) {
-        writeStandardStream(mp3Folder / mp3Names[i], FileSize);
-        std::filesystem::create_hard_link(mp3Folder / mp3Names[i], exclFolder / exclNames[i]);
-    }
-    runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0);
-    for (const auto& name : wavNames)
-        std::filesystem::rename(mp3Folder / name, wavFolder / name);
-
-    std::vector<std::string> cpMp3{"cp", "--"};
+    const auto mp3Names = numberedNames("track %05d.mp3", count);
+    const auto wavNames = numberedNames("track %05d.wav", count);
     for (const auto& name : mp3Names)
-        cpMp3.push_back((mp3Folder / name).string());
-    cpMp3.push_back(copyFolder.string());
+        writeStandardStream(mp3Folder / name, size);
+
+    const auto copies = pathsIn(copyFolder, mp3Names);
+    const auto cpOf = [&](const std::filesystem::path& from, const std::vector<std::string>& names) {
+        std::vector<std::string> arguments{"cp", "-t", copyFolder.string(), "--"};
+        for (const auto& name : names)
+            arguments.push_back((from / name).string());
+        return arguments;
+    };
+    const auto cpMp3 = cpOf(mp3Folder, mp3Names);
     const auto cp = [&] { runProgram(cpMp3); };
+    const auto cpAndFlush = [&] {
+        cp();
+        flushProcess(copies, copyFolder);
+    };
 
     std::vector<Row> rows;
-    // Every command flushes what it wrote; `cp` alone does not, so these rows
-    // only show what the flushes cost. The durable rows hold the targets.
-    const auto copyRow = [&](const std::string& name, const Medians& medians) {
-        rows.push_back({name, medians.work, "cp", medians.baseline, "", true, "cp flushes nothing: for comparison"});
-    };
-    const auto perFileRow = [&](const std::string& name, const Medians& medians) {
-        const double perFile = medians.work / FileCount;
-        char note[64];
-        std::snprintf(note, sizeof note, "%.1f us/file", perFile * 1e6);
-        rows.push_back({name, medians.work, "cp", medians.baseline, "<= 50 us/file", perFile <= PerFileTarget, note});
+    const std::string what = countName(count) + " x " + std::to_string(size >> 10) + " KiB";
+    const auto measure = [&](const std::string& name, const std::function<void()>& command,
+                             const std::function<void()>& reset) {
+        const std::vector<Seconds> medians = measureRounds(runs, {command, cpAndFlush, cp}, reset);
+        rows.push_back({name + " " + what, medians[0], "cp+sync", medians[1], "<= 1.3x",
+                        medians[0] / medians[1] <= CopyTarget, {}});
+        rows.push_back({"(same)", medians[0], "cp", medians[2], "", true, "cp flushes nothing: for comparison"});
     };
 
     // Both sides write new files: replacing last run's outputs would time the
     // file system's flush of the old ones, differently for a rename and a truncate.
-    const auto removeAll = [](const std::filesystem::path& folder, const std::vector<std::string>& names) {
-        for (const auto& name : names)
-            std::filesystem::remove(folder / name);
-    };
-    const auto freshConvert = [&] {
+    measure("Convert", [&] { runKelbrin({"convert", mp3Folder.string()}); }, [&] {
         removeAll(copyFolder, mp3Names);
         removeAll(mp3Folder, wavNames);
-    };
-    const auto freshToMp3 = [&] {
-        removeAll(copyFolder, mp3Names);
-        removeAll(wavFolder, mp3Names);
-    };
-    // The durable baseline flushes each copy, as `sync -d` does, and the folder.
-    std::vector<std::filesystem::path> copies;
-    for (const auto& name : mp3Names)
-        copies.push_back(copyFolder / name);
-    const auto cpAndFlush = [&] {
-        cp();
-        flushFiles(copies, copyFolder);
-    };
-    const auto durableRow = [&](const std::string& name, const std::string& baselineName, const Medians& medians) {
-        rows.push_back({name + ", durable", medians.work, baselineName, medians.baseline, "<= 1.5x",
-                        medians.work / medians.baseline <= CopyTarget, {}});
-    };
-    const auto convert = [&] { runCommand(&kelbrin::runConvert, mp3Folder, mp3Names, 0); };
-    const auto toMp3 = [&] { runCommand(&kelbrin::runToMp3, wavFolder, wavNames, 0); };
-    copyRow("Convert 2,000 x 256 KiB", measurePair(Runs, convert, cp, freshConvert));
-    durableRow("Convert 2,000 x 256 KiB", "cp+sync", measurePair(Runs, convert, cpAndFlush, freshConvert));
-    copyRow("to Mp3 2,000 x 256 KiB", measurePair(Runs, toMp3, cp, freshToMp3));
-    durableRow("to Mp3 2,000 x 256 KiB", "cp+sync", measurePair(Runs, toMp3, cpAndFlush, freshToMp3));
+    });
+    if (toMp3Too) {
+        runKelbrin({"convert", mp3Folder.string()});
+        for (const auto& name : wavNames)
+            std::filesystem::rename(mp3Folder / name, wavFolder / name);
+        measure("to Mp3", [&] { runKelbrin({"to-mp3", wavFolder.string()}); }, [&] {
+            removeAll(copyFolder, mp3Names);
+            removeAll(wavFolder, mp3Names);
+        });
+    }
+    for (const auto& folder : {mp3Folder, wavFolder, copyFolder})
+        std::filesystem::remove_all(folder);
+    return rows;
+}
 
-    const auto setTag = [](kelbrin::BatchContext& context) {
-        return kelbrin::runSetTag(context, {.artist = "Artist", .album = "Album", .year = "2024",
-                                            .comment = "", .previous = false, .noName = false});
-    };
-    perFileRow("Set Tag 2,000 files",
-               measurePair(Runs, [&] { runCommand(setTag, mp3Folder, mp3Names, 1); }, cp));
-    rows.back().target.clear();
-    rows.back().note += ", flushed: for comparison";
-    // Set Tag writes 128 bytes a file: its durable baseline writes as much
-    // at the end of each copy and flushes it.
-    cp();
-    const auto rewriteEndsAndFlush = [&] {
-        const std::vector<char> record(128, 'T');
-        for (const auto& copy : copies) {
-            const int handle = open(copy.c_str(), O_WRONLY | O_CLOEXEC);
-            if (handle < 0 || pwrite(handle, record.data(), record.size(), FileSize - 128) != 128 || fdatasync(handle) != 0)
-                throw std::runtime_error("cannot rewrite " + copy.string());
-            close(handle);
+// Set Tag, Remove ! and Create .m3u: what each costs a file, start-up included.
+std::vector<Row> perFileRows(const std::filesystem::path& work)
+{
+    const auto folder = work / "Artist" / "Album";
+    const auto marked = work / "marked";
+    for (const auto& each : {folder, marked})
+        std::filesystem::create_directories(each);
+    const auto mp3Names = numberedNames("%04d track.mp3", TagFileCount);
+    const auto markedNames = numberedNames("%04d track!.mp3", TagFileCount);
+    for (std::size_t i = 0; i < mp3Names.size(); ++i) {
+        writeStandardStream(folder / mp3Names[i], TagFileSize);
+        std::filesystem::create_hard_link(folder / mp3Names[i], marked / markedNames[i]);
+    }
+
+    std::vector<Row> rows;
+    const auto perFileRow = [&](const std::string& name, Seconds took, const std::string& peer, Seconds peerTook) {
+        const double perFile = took / TagFileCount;
+        char note[96];
+        std::snprintf(note, sizeof note, "%.1f us/file", perFile * 1e6);
+        std::string text = note;
+        if (!peer.empty()) {
+            std::snprintf(note, sizeof note, "; peer %.1f us/file", peerTook / TagFileCount * 1e6);
+            text += note;
         }
+        rows.push_back({name + " " + countName(TagFileCount) + " files", took, peer, peerTook, "<= 30 us/file",
+                        perFile <= PerFileTarget, text});
     };
-    durableRow("Set Tag 2,000 files", "128B+sync",
-               measurePair(Runs, [&] { runCommand(setTag, mp3Folder, mp3Names, 1); }, rewriteEndsAndFlush));
+
+    const auto tag = [&] {
+        runKelbrin({"tag", "--artist", "Artist", "--album", "Album", "--year", "2024", folder.string()});
+    };
+    if (mutagenPresent()) {
+        std::vector<std::string> mutagen{"/usr/bin/python3", KELBRIN_BENCH_SOURCE "/peers/id3v1_mutagen.py", "--flush",
+                                         "Artist", "Album", "2024"};
+        for (const auto& name : mp3Names)
+            mutagen.push_back((folder / name).string());
+        const auto medians = measureRounds(TagRuns, {tag, [&] { runProgram(mutagen); }});
+        perFileRow("Set Tag", medians[0], "mutagen", medians[1]);
+    } else {
+        perFileRow("Set Tag", measureRounds(TagRuns, {tag})[0], "", 0);
+    }
 
     const auto putMarksBack = [&] {
         for (std::size_t i = 0; i < mp3Names.size(); ++i)
-            if (std::filesystem::exists(exclFolder / mp3Names[i]))
-                std::filesystem::rename(exclFolder / mp3Names[i], exclFolder / exclNames[i]);
+            if (std::filesystem::exists(marked / mp3Names[i]))
+                std::filesystem::rename(marked / mp3Names[i], marked / markedNames[i]);
     };
-    perFileRow("Remove ! 2,000 files",
-               measurePair(Runs, [&] { runCommand(&kelbrin::runRemoveExcl, exclFolder, exclNames, 1); }, cp,
-                           putMarksBack));
+    perFileRow("Remove !", measureRounds(TagRuns, {[&] { runKelbrin({"remove-mark", marked.string()}); }},
+                                         putMarksBack)[0], "", 0);
+    perFileRow("Create .m3u", measureRounds(TagRuns, {[&] { runKelbrin({"m3u", folder.string()}); }})[0], "", 0);
 
-    const auto createM3u = [](kelbrin::BatchContext& context) { return kelbrin::runCreateM3u(context, "Artist"); };
-    perFileRow("Create .m3u 2,000 files",
-               measurePair(Runs, [&] { runCommand(createM3u, mp3Folder, mp3Names, 1); }, cp));
+    std::filesystem::remove_all(work / "Artist");
+    std::filesystem::remove_all(marked);
+    return rows;
+}
 
-    for (const auto& folder : {mp3Folder, wavFolder, exclFolder, copyFolder})
-        std::filesystem::remove_all(folder);
+std::vector<Row> batchRows(const std::filesystem::path& work)
+{
+    std::vector<Row> rows = copyBatchRows(work, 2000, 256 << 10, 5, true);
+    for (Row& row : copyBatchRows(work, 20000, 16 << 10, 3, false))
+        rows.push_back(std::move(row));
+    for (Row& row : perFileRows(work))
+        rows.push_back(std::move(row));
     return rows;
 }
 

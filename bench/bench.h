@@ -39,9 +39,23 @@ struct Medians {
 Medians measurePair(int runs, const std::function<void()>& work, const std::function<void()>& baseline,
                     const std::function<void()>& reset = {});
 
+// Runs the case and each of its baselines in turn, `runs` times after one
+// untimed round when `warm`; `reset` runs untimed before every run of any.
+// The medians in the order given.
+std::vector<Seconds> measureRounds(int runs, const std::vector<std::function<void()>>& cases,
+                                   const std::function<void()>& reset = {}, bool warm = true);
+
 // Runs a program and waits for it; throws when it fails. Its standard
-// output goes to `output` when given.
-void runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output = {});
+// output goes to `output` when given. Returns the child's peak resident set in KiB.
+long runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output = {},
+                int expectedStatus = 0);
+
+// A whole process of the command-line program, quiet: `kelbrin-cli ARGUMENTS -q`.
+long runKelbrin(std::vector<std::string> arguments, int expectedStatus = 0);
+
+// `sync -d` of the files and their folder, as a process of its own: what a
+// durable copy adds after `cp` or `cat`.
+void flushProcess(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder);
 
 // What a durable copy adds after `cp` or `cat`: each file's data flushed
 // (as `sync -d` does), then the folder that holds them.
@@ -51,17 +65,24 @@ void flushFiles(const std::vector<std::filesystem::path>& files, const std::file
 // system could compress or share.
 void writeStandardStream(const std::filesystem::path& path, std::int64_t size);
 
+// "m:ss,mmm" of the middle of a standard stream of `size` bytes.
+std::string middleOf(std::int64_t size);
+
 // Sections of the table.
-std::vector<Row> bulkCopyRows(const std::filesystem::path& work);
+// Fills `convertPeakKiB` with the peak resident set of Convert's process.
+std::vector<Row> bulkCopyRows(const std::filesystem::path& work, std::int64_t size, int runs, bool warm,
+                              long& convertPeakKiB);
+std::vector<Row> smallFileRows(const std::filesystem::path& work);
 std::vector<Row> batchRows(const std::filesystem::path& work);
 std::vector<Row> damagedFileRows(const std::filesystem::path& work);
 std::vector<Row> progressCostRows(const std::filesystem::path& work);
 std::vector<Row> folderRows(const std::filesystem::path& work);
 std::vector<Row> startUpRows(const std::filesystem::path& work, const std::filesystem::path& programFolder);
 std::vector<Row> cliRows(const std::filesystem::path& work);
-std::vector<Row> memoryRows(const std::filesystem::path& work, const std::filesystem::path& self);
+// Convert of 1 MiB against the peak of Convert of `largeSize` bytes.
+Row memoryRow(const std::filesystem::path& work, std::int64_t largeSize, long largePeakKiB);
 
-// The child side of the memory case.
-int wrapOnce(const std::filesystem::path& folder, const std::string& name);
+// Convert through buffers of several sizes, printed as a table of its own.
+void printBlockSizes(const std::filesystem::path& work);
 
 }  // namespace bench

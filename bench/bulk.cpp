@@ -1,13 +1,10 @@
-// One large standard stream through each command that copies it whole,
-// against `cat` of the same bytes.
+// One large standard stream through each command that copies it whole, as a
+// process of `kelbrin-cli`, against `cat` of the same bytes as a process,
+// with and without a flush of what it wrote.
 #include "bench.h"
 
-#include "batch/conversion.h"
-#include "frontend/interfaces.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
-
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -15,109 +12,91 @@ namespace bench {
 
 namespace {
 
-constexpr std::int64_t StreamSize = 256LL << 20;
-constexpr int Runs = 11;
-constexpr double Target = 1.3;
-// Half of the stream at 16 bytes a millisecond: 134,217,728 bytes.
-constexpr const char* MiddleOfStream = "139:48,608";
+constexpr double Target = 1.15;
 
-class SilentLog : public kelbrin::StatusLog {
-public:
-    void clear() override {}
-    void addLine(const std::string&) override {}
-    void deleteFirstLine() override {}
-};
-
-void require(bool done, const std::string& what)
+std::string sizeName(std::int64_t size)
 {
-    if (!done)
-        throw std::runtime_error(what + " failed");
-}
-
-Row rowOf(const std::string& name, const Medians& medians, const std::string& baselineName)
-{
-    const double ratio = medians.work / medians.baseline;
-    return {name, medians.work, baselineName, medians.baseline, "<= 1.3x", ratio <= Target, {}};
-}
-
-// The same case against a baseline that flushes what it wrote: every
-// command's outputs are on the disk when it returns.
-Row durableRowOf(const std::string& name, const Medians& medians)
-{
-    return rowOf(name + ", durable", medians, "cat+sync");
+    char text[32];
+    if (size % (1LL << 30) == 0)
+        std::snprintf(text, sizeof text, "%lld GiB", static_cast<long long>(size >> 30));
+    else
+        std::snprintf(text, sizeof text, "%lld MiB", static_cast<long long>(size >> 20));
+    return text;
 }
 
 }  // namespace
 
-std::vector<Row> bulkCopyRows(const std::filesystem::path& work)
+std::vector<Row> bulkCopyRows(const std::filesystem::path& work, std::int64_t size, int runs, bool warm,
+                              long& convertPeakKiB)
 {
     const auto folder = work / "bulk";
     std::filesystem::create_directories(folder);
-    writeStandardStream(folder / "stream.mp3", StreamSize);
-    writeStandardStream(folder / "first.mp3", StreamSize / 2);
-    writeStandardStream(folder / "second.mp3", StreamSize / 2);
-    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
-    require(kelbrin::wrapMp3(folder, "stream.mp3", buffer).succeeded(), "setup");
-    std::filesystem::rename(folder / "stream.wav", folder / "wrapped.wav");
-
     const auto path = [&](const char* name) { return (folder / name).string(); };
-    const auto cat = [&](std::vector<std::string> inputs) {
+    writeStandardStream(folder / "stream.mp3", size);
+
+    const auto removeOutputs = [&] {
+        for (const char* name : {"stream.wav", "wrapped.mp3", "part1.wav", "part2.wav", "joined.wav", "cat.out"})
+            std::filesystem::remove(folder / name);
+    };
+    const auto cat = [&](std::vector<std::string> inputs) -> std::function<void()> {
         return [&, inputs] {
             std::vector<std::string> arguments{"cat"};
             arguments.insert(arguments.end(), inputs.begin(), inputs.end());
             runProgram(arguments, folder / "cat.out");
         };
     };
-    const auto catAndFlush = [&](std::vector<std::string> inputs) {
+    const auto catAndFlush = [&](std::vector<std::string> inputs) -> std::function<void()> {
         return [&, copy = cat(inputs)] {
             copy();
-            flushFiles({folder / "cat.out"}, folder);
+            flushProcess({folder / "cat.out"}, folder);
         };
     };
-    // Every output is new, as when a file is converted for the first time;
-    // the row after Convert shows what replacing one costs.
-    const auto removeOutputs = [&] {
-        for (const char* name : {"stream.wav", "wrapped.mp3", "part1.wav", "part2.wav", "joined.wav", "cat.out", "cp.out"})
-            std::filesystem::remove(folder / name);
-    };
-    const auto convert = [&] { require(kelbrin::wrapMp3(folder, "stream.mp3", buffer).succeeded(), "Convert"); };
+
     std::vector<Row> rows;
-
-    // Each case runs twice: against `cat` alone, as it always has, and
-    // against `cat` followed by a flush of what it wrote.
-    const auto both = [&](const std::string& name, const std::function<void()>& work, const std::vector<std::string>& inputs,
-                          const std::function<void()>& reset) {
-        Row unflushed = rowOf(name, measurePair(Runs, work, cat(inputs), reset), "cat");
-        unflushed.target.clear();
-        unflushed.note = "cat flushes nothing: for comparison";
-        rows.push_back(unflushed);
-        rows.push_back(durableRowOf(name, measurePair(Runs, work, catAndFlush(inputs), reset)));
+    const std::string of = sizeName(size);
+    // Every command flushes its output before it ends: the row against `cat`
+    // and a flush of the same bytes holds the target; `cat` alone, which
+    // leaves its bytes to the page cache, is shown beside it.
+    const auto measure = [&](const std::string& name, const std::function<void()>& command,
+                             const std::vector<std::string>& inputs, const std::function<void()>& reset) {
+        // At the largest size each run takes seconds: the flushed baseline alone.
+        std::vector<std::function<void()>> cases{command, catAndFlush(inputs)};
+        if (size < (1LL << 30))
+            cases.push_back(cat(inputs));
+        const std::vector<Seconds> medians = measureRounds(runs, cases, reset, warm);
+        rows.push_back({name, medians[0], "cat+sync", medians[1], "<= 1.15x", medians[0] / medians[1] <= Target, {}});
+        if (medians.size() > 2)
+            rows.push_back({"(same)", medians[0], "cat", medians[2], "", true, "cat flushes nothing: for comparison"});
     };
 
-    both("Convert 256 MiB", convert, {path("stream.mp3")}, removeOutputs);
-    both("Convert 256 MiB, replacing", convert, {path("stream.mp3")}, {});
-    rows.back().note = "both over an existing output";
-    const Medians cp = measurePair(Runs, [&] { runProgram({"cp", path("stream.mp3"), path("cp.out")}); },
-                                   cat({path("stream.mp3")}), removeOutputs);
-    rows.push_back({"(cp 256 MiB)", cp.work, "cat", cp.baseline, "", true, "for comparison"});
+    convertPeakKiB = 0;
+    measure("Convert " + of,
+            [&] { convertPeakKiB = std::max(convertPeakKiB, runKelbrin({"convert", path("stream.mp3")})); },
+            {path("stream.mp3")}, removeOutputs);
+    if (size < (1LL << 30)) {
+        measure("Convert " + of + ", replacing", [&] { runKelbrin({"convert", path("stream.mp3")}); },
+                {path("stream.mp3")}, {});
+        rows[rows.size() - 2].note = "both over an existing output";
+    }
 
-    both("to Mp3 256 MiB", [&] { require(kelbrin::extractMp3(folder, "wrapped.wav", buffer).succeeded(), "to Mp3"); },
-         {path("wrapped.wav")}, removeOutputs);
+    removeOutputs();
+    runKelbrin({"convert", path("stream.mp3")});
+    std::filesystem::rename(folder / "stream.wav", folder / "wrapped.wav");
+    measure("to Mp3 " + of, [&] { runKelbrin({"to-mp3", path("wrapped.wav")}); }, {path("wrapped.wav")},
+            removeOutputs);
+    std::filesystem::remove(folder / "wrapped.wav");
 
-    kelbrin::FilePair one;
-    require(one.load(folder, "stream.mp3", {}).loaded, "load");
-    both("Cut 256 MiB at the middle",
-         [&] { require(kelbrin::runCut(one, "part", MiddleOfStream, buffer).succeeded(), "Cut"); },
-         {path("stream.mp3")}, removeOutputs);
-    one.close();
+    const std::string middle = middleOf(size);
+    measure("Cut " + of + " at the middle",
+            [&] { runKelbrin({"cut", path("stream.mp3"), middle, "--output", "part"}); }, {path("stream.mp3")},
+            removeOutputs);
 
-    kelbrin::FilePair two;
-    SilentLog log;
-    require(two.load(folder, "first.mp3", "second.mp3").loaded, "load");
-    both("Join 2 x 128 MiB",
-         [&] { require(kelbrin::runJoin(two, "joined", false, log, buffer).succeeded(), "Join"); },
-         {path("first.mp3"), path("second.mp3")}, removeOutputs);
-    two.close();
+    // Join puts the two halves of the stream back together.
+    removeOutputs();
+    runKelbrin({"cut", path("stream.mp3"), middle, "--output", "half"});
+    measure("Join 2 x " + sizeName(size / 2),
+            [&] { runKelbrin({"join", path("half1.wav"), path("half2.wav"), "--output", "joined"}); },
+            {path("half1.wav"), path("half2.wav")}, removeOutputs);
 
     std::filesystem::remove_all(folder);
     return rows;

@@ -1,5 +1,6 @@
-// kelbrin-cli as a user runs it on a library: whole processes over a tree of
-// albums, against `cp -r` of the same tree.
+// kelbrin-cli as a user runs it on a library: Convert -r over a tree of
+// albums against `cp -r` of the same tree, and what a process of its own
+// costs before any work.
 #include "bench.h"
 
 #include <cstdio>
@@ -10,12 +11,10 @@ namespace {
 
 constexpr int Albums = 100;
 constexpr int SongsPerAlbum = 20;
-constexpr int FileCount = Albums * SongsPerAlbum;
 constexpr std::int64_t FileSize = 256 << 10;
-constexpr int Runs = 5;
+constexpr int Runs = 3;
 constexpr int StartRuns = 21;
-constexpr double CopyTarget = 1.5;
-constexpr double PerFileTarget = 50e-6;
+constexpr double CopyTarget = 1.3;
 constexpr double StartTarget = 5e-3;
 
 struct Library {
@@ -49,7 +48,6 @@ Library makeLibrary(const std::filesystem::path& root)
 
 std::vector<Row> cliRows(const std::filesystem::path& work)
 {
-    const std::string cli = KELBRIN_CLI_PATH;
     const Library library = makeLibrary(work / "Music");
     const auto copy = work / "Music copy";
 
@@ -59,43 +57,34 @@ std::vector<Row> cliRows(const std::filesystem::path& work)
             for (const auto& song : library.songs)
                 std::filesystem::remove(album / std::filesystem::path(song).replace_extension(".wav"));
     };
-    const auto convert = [&] { runProgram({cli, "convert", "-q", "-r", library.root.string()}); };
+    const auto convert = [&] { runKelbrin({"convert", "-r", library.root.string()}); };
     const auto cp = [&] { runProgram({"cp", "-r", "--", library.root.string(), copy.string()}); };
-    // Durable against durable: every copied file's data flushed, then its folder.
+    // Every copied file's data flushed, then each album's folder, by one `sync -d`.
     const auto cpAndFlush = [&] {
         cp();
+        std::vector<std::string> arguments{"sync", "-d", "--"};
         for (const auto& album : library.albums) {
             const auto copied = copy / std::filesystem::relative(album, library.root);
-            std::vector<std::filesystem::path> files;
             for (const auto& song : library.songs)
-                files.push_back(copied / song);
-            flushFiles(files, copied);
+                arguments.push_back((copied / song).string());
+            arguments.push_back(copied.string());
         }
+        runProgram(arguments);
     };
 
     std::vector<Row> rows;
-    const char* convertName = "cli convert -r 100 x 20";
-    Medians medians = measurePair(Runs, convert, cp, removeOutputs);
-    rows.push_back({convertName, medians.work, "cp -r", medians.baseline, "", true, "cp flushes nothing: for comparison"});
-    medians = measurePair(Runs, convert, cpAndFlush, removeOutputs);
-    rows.push_back({std::string(convertName) + ", durable", medians.work, "cp+sync", medians.baseline, "<= 1.5x",
-                    medians.work / medians.baseline <= CopyTarget, "256 KiB files"});
+    const std::vector<Seconds> medians = measureRounds(Runs, {convert, cpAndFlush, cp}, removeOutputs);
+    rows.push_back({"Convert -r 100 x 20 x 256 KiB", medians[0], "cp+sync", medians[1], "<= 1.3x",
+                    medians[0] / medians[1] <= CopyTarget, "100 album folders, cp -r"});
+    rows.push_back({"(same)", medians[0], "cp -r", medians[2], "", true, "cp flushes nothing: for comparison"});
     removeOutputs();
-
-    const auto tag = [&] { runProgram({cli, "tag", "-q", "-r", library.root.string()}); };
-    medians = measurePair(Runs, tag, cp, [&] { std::filesystem::remove_all(copy); });
-    char note[64];
-    std::snprintf(note, sizeof note, "%.1f us/file, Artist and Album per folder", medians.work / FileCount * 1e6);
-    rows.push_back({"cli tag -r 2,000 files", medians.work, "cp -r", medians.baseline, "<= 50 us/file",
-                    medians.work / FileCount <= PerFileTarget, note});
-    std::filesystem::remove_all(copy);
-
-    medians = measurePair(
-        StartRuns, [&] { runProgram({cli, "--version"}, "/dev/null"); }, [] { runProgram({"true"}); });
-    rows.push_back({"cli --version", medians.work, "true", medians.baseline, "<= 5 ms", medians.work <= StartTarget,
-                    "start-up of the process"});
-
     std::filesystem::remove_all(library.root);
+
+    const std::vector<Seconds> start =
+        measureRounds(StartRuns, {[] { runProgram({KELBRIN_CLI, "--version"}, "/dev/null"); },
+                                  [] { runProgram({"true"}); }});
+    rows.push_back({"kelbrin-cli --version", start[0], "true", start[1], "<= 5 ms", start[0] <= StartTarget,
+                    "what a process costs before any work"});
     return rows;
 }
 

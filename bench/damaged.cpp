@@ -2,9 +2,6 @@
 // time may not grow with the size of the damage.
 #include "bench.h"
 
-#include "batch/conversion.h"
-#include "editor/pairfile.h"
-
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -18,7 +15,9 @@ constexpr std::int64_t DamagedSize = 1LL << 30;
 constexpr int Runs = 11;
 constexpr Seconds Target = 0.050;
 // What a sound wave file costs to look at: its first bytes, read once.
-constexpr std::size_t HeadSize = 4096;
+constexpr const char* HeadSize = "4096";
+// kelbrin-cli's exit status when a file was refused.
+constexpr int Refused = 1;
 
 // "RIFF", a size, "WAVE", then nothing but zeros: millions of empty chunks.
 // Sparse, which reads as the same zeros.
@@ -31,41 +30,25 @@ void writeZeroFilledWave(const std::filesystem::path& path)
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(DamagedSize));
 }
 
-void readHead(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char bytes[HeadSize];
-    if (!in.read(bytes, sizeof bytes))
-        throw std::runtime_error("reading the head failed");
-}
-
 }  // namespace
 
 std::vector<Row> damagedFileRows(const std::filesystem::path& work)
 {
     const auto folder = work / "damaged";
     std::filesystem::create_directories(folder);
-    writeZeroFilledWave(folder / "zeros.wav");
-    kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
+    const std::string zeros = (folder / "zeros.wav").string();
+    writeZeroFilledWave(zeros);
 
-    const auto toMp3 = [&] {
-        if (kelbrin::extractMp3(folder, "zeros.wav", buffer).succeeded())
-            throw std::runtime_error("a zero-filled file was taken for a stream");
-    };
-    const auto edit = [&] {
-        if (kelbrin::loadPairFile(folder, "zeros.wav").file)
-            throw std::runtime_error("a zero-filled file was loaded");
-    };
-    const auto baseline = [&] { readHead(folder / "zeros.wav"); };
-
-    std::vector<Row> rows;
+    const std::function<void()> baseline = [&] { runProgram({"head", "-c", HeadSize, zeros}, folder / "head.out"); };
+    // `length` loads the file as the editor does.
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"to Mp3 refuses 1 GiB zeros", toMp3},
-        {"Edit refuses 1 GiB zeros", edit},
+        {"to-mp3 refuses 1 GiB zeros", [&] { runKelbrin({"to-mp3", zeros}, Refused); }},
+        {"length refuses 1 GiB zeros", [&] { runKelbrin({"length", zeros}, Refused); }},
     };
+    std::vector<Row> rows;
     for (const auto& [name, refuse] : cases) {
-        const Medians medians = measurePair(Runs, refuse, baseline);
-        rows.push_back({name, medians.work, "read 4K", medians.baseline, "< 50 ms", medians.work < Target,
+        const std::vector<Seconds> medians = measureRounds(Runs, {refuse, baseline});
+        rows.push_back({name, medians[0], "head 4K", medians[1], "< 50 ms", medians[0] < Target,
                         "RIFF/WAVE then zeros (sparse)"});
     }
     std::filesystem::remove_all(folder);

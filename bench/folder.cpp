@@ -1,5 +1,6 @@
-// A large folder in the real main window, offscreen: re-reading it and
-// selecting every file.
+// A large folder in the real main window, offscreen: opening it, re-reading
+// it and selecting every file. No process of its own: these happen inside a
+// window that is already open.
 #include "bench.h"
 #include "fakes.h"
 
@@ -16,8 +17,8 @@ namespace bench {
 
 namespace {
 
-constexpr int FileCount = 20000;
-constexpr int Runs = 11;
+constexpr int FileCount = 100000;
+constexpr int Runs = 7;
 
 // The pending layout and paint work of the window belongs to what was timed.
 void settle() { QApplication::processEvents(); }
@@ -50,16 +51,24 @@ std::vector<Row> folderRows(const std::filesystem::path& work)
         if (entries != FileCount)
             throw std::runtime_error("the folder changed");
     };
+    const auto elsewhere = work / "small folder";
+    std::filesystem::create_directories(elsewhere);
+    const std::vector<Seconds> open = measureRounds(
+        Runs, {[&] { window.openFolder(folder); settle(); }, listing}, [&] { window.openFolder(elsewhere); settle(); });
+    window.openFolder(folder);
+    settle();
     const Medians reRead = measurePair(Runs, [&] { window.FormPaint(); settle(); }, listing);
     const Medians selectAll = measurePair(
         Runs, [&] { window.SelectAllClick(); settle(); }, listing, [&] { window.FileListBox->clearSelection(); settle(); });
     if (window.FileListBox->selectedItems().size() != FileCount)
         throw std::runtime_error("Select All left files out");
 
+    window.openFolder(elsewhere);
     std::filesystem::remove_all(folder);
     return {
-        {"Re-read 20,000 files", reRead.work, "readdir", reRead.baseline, "<= 150 ms", reRead.work <= 0.150, {}},
-        {"Select All 20,000 files", selectAll.work, "readdir", selectAll.baseline, "<= 50 ms",
+        {"Open a 100,000-file folder", open[0], "readdir", open[1], "", true, "no target"},
+        {"Re-read 100,000 files", reRead.work, "readdir", reRead.baseline, "<= 150 ms", reRead.work <= 0.150, {}},
+        {"Select All 100,000 files", selectAll.work, "readdir", selectAll.baseline, "<= 50 ms",
          selectAll.work <= 0.050, {}},
     };
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,10 @@
 
 namespace {
 
+constexpr std::int64_t MiddleSize = 256LL << 20;
+// The largest a wave header can describe is just under 4 GiB.
+constexpr std::int64_t LargeSize = (4LL << 30) - (1LL << 20);
+
 std::string cpuModel()
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -20,6 +25,14 @@ std::string cpuModel()
         if (line.rfind("model name", 0) == 0)
             return line.substr(line.find(':') + 2);
     return "unknown CPU";
+}
+
+std::string loadAverage()
+{
+    std::ifstream load("/proc/loadavg");
+    std::string one, five, fifteen;
+    load >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // The device and file system of the mount that holds `path`.
@@ -58,22 +71,57 @@ void printTable(const std::vector<bench::Row>& rows)
                 std::string(10, '-').c_str(), std::string(12, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(17, '-').c_str(), std::string(7, '-').c_str());
     for (const bench::Row& row : rows) {
-        char ratio[16];
-        std::snprintf(ratio, sizeof ratio, "%.2f", row.median / row.baseline);
+        // A row without a baseline stands by its own target.
+        const bool compared = !row.baselineName.empty();
+        char ratio[16] = "";
+        if (compared)
+            std::snprintf(ratio, sizeof ratio, "%.2f", row.median / row.baseline);
         std::printf("| %-28s | %10s | %-8s | %10s | %6s | %-15s | %-5s | %s\n", row.name.c_str(),
                     formatValue(row, row.median).c_str(), row.baselineName.c_str(),
-                    formatValue(row, row.baseline).c_str(), ratio, row.target.c_str(),
+                    compared ? formatValue(row, row.baseline).c_str() : "", ratio, row.target.c_str(),
                     row.target.empty() ? "" : row.holds ? "yes" : "NO", row.note.c_str());
     }
+}
+
+// Every section, then the one table; memory is shown last.
+// `only` names the sections to run, all when empty.
+void printWholeTable(const std::filesystem::path& work, const std::filesystem::path& self, int argc, char** argv,
+                     const std::vector<std::string>& only)
+{
+    std::vector<bench::Row> rows, memory;
+    const auto section = [&](const char* name, std::vector<bench::Row>& into, auto&& measure) {
+        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end())
+            return;
+        std::fprintf(stderr, "%s...", name);
+        const bench::Seconds took = bench::timeOnce([&] {
+            for (bench::Row& row : measure())
+                into.push_back(std::move(row));
+        });
+        std::fprintf(stderr, " %.0f s\n", took);
+    };
+    long largePeakKiB = 0, middlePeakKiB = 0;
+    section("256MiB", rows, [&] { return bench::bulkCopyRows(work, MiddleSize, 7, true, middlePeakKiB); });
+    section("4GiB", rows, [&] { return bench::bulkCopyRows(work, LargeSize, 3, false, largePeakKiB); });
+    if (largePeakKiB > 0)
+        section("4GiB", memory, [&] { return std::vector{bench::memoryRow(work, LargeSize, largePeakKiB)}; });
+    section("batches", rows, [&] { return bench::batchRows(work); });
+    section("tree", rows, [&] { return bench::cliRows(work); });
+    section("damaged", rows, [&] { return bench::damagedFileRows(work); });
+    section("progress", rows, [&] { return bench::progressCostRows(work); });
+    {
+        QApplication application(argc, argv);
+        section("folder", rows, [&] { return bench::folderRows(work); });
+    }
+    section("startup", rows, [&] { return bench::startUpRows(work, self.parent_path()); });
+    rows.insert(rows.end(), memory.begin(), memory.end());
+    printTable(rows);
+    std::printf("\nLoad average at the end: %s\n", loadAverage().c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--wrap-once")
-        return bench::wrapOnce(argv[2], argv[3]);
-
     const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
     std::string pattern = (std::filesystem::temp_directory_path() / "kelbrin-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -93,35 +141,22 @@ int main(int argc, char** argv)
 
     std::printf("Machine: %u cores, %s; %s on %s\n", std::thread::hardware_concurrency(), cpuModel().c_str(),
                 work.parent_path().c_str(), fileSystemOf(work).c_str());
-    std::printf("Every case and its baseline run alternately, each warmed by one untimed run and each"
-                " run after a sync; the page cache is never dropped. Medians.\n\n");
+    std::printf("Every command is a process of kelbrin-cli, against processes of cat, cp and sync -d; each"
+                " case and its baselines run in turn, after a sync, warmed by one untimed round (4095 MiB: none);"
+                " the page cache is never dropped. Medians. Load average at the start: %s\n\n",
+                loadAverage().c_str());
     std::fflush(stdout);
 
+    // `kelbrin-bench [SECTION...]` runs only those sections of the table:
+    // 256MiB 4GiB batches tree damaged progress folder startup.
+    std::vector<std::string> only(argv + 1, argv + argc);
+    const bool blockSizes = only.size() == 1 && only.front() == "--block-sizes";
     int status = 0;
     try {
-        std::vector<bench::Row> rows, memory;
-        const auto section = [&](const char* name, std::vector<bench::Row>& into, auto&& measure) {
-            std::fprintf(stderr, "%s...", name);
-            const bench::Seconds took = bench::timeOnce([&] {
-                for (bench::Row& row : measure())
-                    into.push_back(std::move(row));
-            });
-            std::fprintf(stderr, " %.0f s\n", took);
-        };
-        // Memory first, while the machine is quiet; it is shown last.
-        section("memory", memory, [&] { return bench::memoryRows(work, self); });
-        section("bulk copy", rows, [&] { return bench::bulkCopyRows(work); });
-        section("batches", rows, [&] { return bench::batchRows(work); });
-        section("damaged files", rows, [&] { return bench::damagedFileRows(work); });
-        section("progress", rows, [&] { return bench::progressCostRows(work); });
-        {
-            QApplication application(argc, argv);
-            section("large folder", rows, [&] { return bench::folderRows(work); });
-        }
-        section("command line", rows, [&] { return bench::cliRows(work); });
-        section("start-up", rows, [&] { return bench::startUpRows(work, self.parent_path()); });
-        rows.insert(rows.end(), memory.begin(), memory.end());
-        printTable(rows);
+        if (blockSizes)
+            bench::printBlockSizes(work);
+        else
+            printWholeTable(work, self, argc, argv, only);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
         status = 1;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +54,30 @@ Medians measurePair(int runs, const std::function<void()>& work, const std::func
     return {median(workTimes), median(baselineTimes)};
 }
 
-void runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output)
+std::vector<Seconds> measureRounds(int runs, const std::vector<std::function<void()>>& cases,
+                                   const std::function<void()>& reset, bool warm)
+{
+    std::vector<std::vector<Seconds>> times(cases.size());
+    for (int run = warm ? 0 : 1; run <= runs; ++run) {
+        // Each starts where the one before it left nothing for the disk to do.
+        // The order turns round each time, so that none always follows the same one.
+        for (std::size_t turn = 0; turn < cases.size(); ++turn) {
+            const std::size_t index = (turn + static_cast<std::size_t>(run)) % cases.size();
+            if (reset)
+                reset();
+            sync();
+            const Seconds time = timeOnce(cases[index]);
+            if (run > 0)
+                times[index].push_back(time);
+        }
+    }
+    std::vector<Seconds> medians;
+    for (auto& samples : times)
+        medians.push_back(median(std::move(samples)));
+    return medians;
+}
+
+long runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& output, int expectedStatus)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -65,8 +91,42 @@ void runProgram(const std::vector<std::string>& arguments, const std::filesystem
     const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (error != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + arguments.front());
+    rusage usage {};
+    if (error != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != expectedStatus) {
+        std::string command;
+        for (const std::string& argument : arguments)
+            command += (command.empty() ? "" : " ") + argument.substr(0, 200);
+        throw std::runtime_error("failed: " + command.substr(0, 400));
+    }
+    return usage.ru_maxrss;
+}
+
+long runKelbrin(std::vector<std::string> arguments, int expectedStatus)
+{
+    arguments.insert(arguments.begin(), KELBRIN_CLI);
+    arguments.push_back("-q");
+    return runProgram(arguments, {}, expectedStatus);
+}
+
+void flushProcess(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder)
+{
+    std::vector<std::string> arguments{"sync", "-d", "--"};
+    for (const auto& file : files)
+        arguments.push_back(file.string());
+    arguments.push_back(folder.string());
+    runProgram(arguments);
+}
+
+std::string middleOf(std::int64_t size)
+{
+    // A standard stream plays 16 bytes a millisecond.
+    constexpr std::int64_t BytesPerMillisecond = 16;
+    const std::int64_t milliseconds = size / 2 / BytesPerMillisecond;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld,%03lld", static_cast<long long>(milliseconds / 60000),
+                  static_cast<long long>(milliseconds / 1000 % 60), static_cast<long long>(milliseconds % 1000));
+    return text;
 }
 
 void flushFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder)
@@ -89,9 +149,10 @@ void writeStandardStream(const std::filesystem::path& path, std::int64_t size)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::uint64_t state = 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(size);
     for (std::int64_t written = 0; written < size;) {
-        for (char& byte : block) {
+        for (std::size_t at = 0; at < block.size(); at += sizeof state) {
             state = state * 6364136223846793005u + 1442695040888963407u;
-            byte = static_cast<char>(state >> 56);
+            const std::uint64_t word = state ^ (state >> 29);
+            std::memcpy(block.data() + at, &word, sizeof word);
         }
         if (written == 0)
             std::copy(std::begin(frameStart), std::end(frameStart), block.begin());
