@@ -57,10 +57,6 @@ long runKelbrin(std::vector<std::string> arguments, int expectedStatus = 0);
 // durable copy adds after `cp` or `cat`.
 void flushProcess(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder);
 
-// What a durable copy adds after `cp` or `cat`: each file's data flushed
-// (as `sync -d` does), then the folder that holds them.
-void flushFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder);
-
 // A standard stream: the standard frame start, then bytes that no file
 // system could compress or share.
 void writeStandardStream(const std::filesystem::path& path, std::int64_t size);

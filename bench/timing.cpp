@@ -129,19 +129,6 @@ std::string middleOf(std::int64_t size)
     return text;
 }
 
-void flushFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder)
-{
-    const auto flush = [](const std::filesystem::path& path, int flags, int (*call)(int)) {
-        const int handle = open(path.c_str(), flags | O_CLOEXEC);
-        if (handle < 0 || call(handle) != 0)
-            throw std::runtime_error("cannot flush " + path.string());
-        close(handle);
-    };
-    for (const auto& file : files)
-        flush(file, O_RDONLY, &fdatasync);
-    flush(folder, O_RDONLY | O_DIRECTORY, &fsync);
-}
-
 void writeStandardStream(const std::filesystem::path& path, std::int64_t size)
 {
     static const unsigned char frameStart[] = {0xFF, 0xFB, 0x90, 0x44, 0x00, 0x00};

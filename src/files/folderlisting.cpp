@@ -48,14 +48,29 @@ bool matchesPatternOrBareName(std::string_view name, std::string_view pattern)
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
-bool lessIgnoringCase(const std::string& a, const std::string& b)
+// Letters compared without regard to case, as signed bytes; names that differ
+// only in case keep a fixed order. Each name is lowered once, not once in
+// every comparison: a folder of 100,000 names takes about two million.
+void sortIgnoringCase(std::vector<std::string>& names)
 {
-    const auto byLetter = [](char x, char y) { return lowerAscii(x) < lowerAscii(y); };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byLetter))
-        return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byLetter))
-        return false;
-    return a < b;  // names that differ only in case keep a fixed order
+    struct Keyed {
+        std::string lowered;
+        std::string name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string lowered = name;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), lowerAscii);
+        keyed.push_back({std::move(lowered), std::move(name)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const auto order = std::lexicographical_compare_three_way(a.lowered.begin(), a.lowered.end(),
+                                                                  b.lowered.begin(), b.lowered.end());
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].name);
 }
 
 }  // namespace
@@ -89,7 +104,7 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
             continue;
         names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), lessIgnoringCase);
+    sortIgnoringCase(names);
     return names;
 }
 
@@ -103,7 +118,7 @@ std::vector<std::string> listSubfolders(const std::filesystem::path& folder)
         if (!isHidden(name) && it->is_directory(typeError))
             names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), lessIgnoringCase);
+    sortIgnoringCase(names);
     return names;
 }
 

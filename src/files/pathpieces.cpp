@@ -19,11 +19,6 @@ NamePieces splitNameText(std::string_view fileName)
     return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot))};
 }
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension)
 {
     const NamePieces pieces = splitName(path);

@@ -23,6 +23,7 @@ std::filesystem::path withExtension(const std::filesystem::path& path, std::stri
 
 // Compares ASCII letters without regard to case, every other byte exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
-char lowerAscii(char c);
+// Inline: sorting a folder of 100,000 names calls it millions of times.
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace kelbrin
