@@ -66,7 +66,8 @@ bool mutagenPresent()
 }  // namespace
 
 // Convert and to Mp3 of `count` files of `size` bytes.
-std::vector<Row> copyBatchRows(const std::filesystem::path& work, int count, std::int64_t size, int runs, bool toMp3Too)
+std::vector<Row> copyBatchRows(const std::filesystem::path& work, int count, std::int64_t size, int runs, bool warm,
+                               bool toMp3Too)
 {
     const auto mp3Folder = work / "album";
     const auto wavFolder = work / "wrapped";
@@ -96,7 +97,7 @@ std::vector<Row> copyBatchRows(const std::filesystem::path& work, int count, std
     const std::string what = countName(count) + " x " + std::to_string(size >> 10) + " KiB";
     const auto measure = [&](const std::string& name, const std::function<void()>& command,
                              const std::function<void()>& reset) {
-        const std::vector<Seconds> medians = measureRounds(runs, {command, cpAndFlush, cp}, reset);
+        const std::vector<Seconds> medians = measureRounds(runs, {command, cpAndFlush, cp}, reset, warm);
         rows.push_back({name + " " + what, medians[0], "cp+sync", medians[1], "<= 1.3x",
                         medians[0] / medians[1] <= CopyTarget, {}});
         rows.push_back({"(same)", medians[0], "cp", medians[2], "", true, "cp flushes nothing: for comparison"});
@@ -180,8 +181,10 @@ std::vector<Row> perFileRows(const std::filesystem::path& work)
 
 std::vector<Row> batchRows(const std::filesystem::path& work)
 {
-    std::vector<Row> rows = copyBatchRows(work, 2000, 256 << 10, 5, true);
-    for (Row& row : copyBatchRows(work, 20000, 16 << 10, 3, false))
+    std::vector<Row> rows = copyBatchRows(work, 2000, 256 << 10, 5, true, true);
+    // Each of these runs flushes 20,000 files; the inputs are in the page cache
+    // from their writing and the code from the rows before.
+    for (Row& row : copyBatchRows(work, 20000, 16 << 10, 3, false, false))
         rows.push_back(std::move(row));
     for (Row& row : perFileRows(work))
         rows.push_back(std::move(row));

@@ -25,8 +25,8 @@ void printBlockSizes(const std::filesystem::path& work)
 {
     const auto folder = work / "blocks";
     std::filesystem::create_directories(folder);
-    const Input inputs[] = {{1LL << 20, 7, 200}, {256LL << 20, 7, 1}, {(4LL << 30) - (1LL << 20), 3, 1}};
-    const std::size_t blockSizes[] = {128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20, 4 << 20};
+    const Input inputs[] = {{1LL << 20, 7, 200}, {256LL << 20, 7, 1}, {(4LL << 30) - (1LL << 20), 2, 1}};
+    const std::size_t blockSizes[] = {128 << 10, 256 << 10, 1 << 20, 4 << 20};
 
     std::printf("| %-10s |", "Input");
     for (const std::size_t block : blockSizes)

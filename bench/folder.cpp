@@ -18,7 +18,7 @@ namespace bench {
 namespace {
 
 constexpr int FileCount = 100000;
-constexpr int Runs = 7;
+constexpr int Runs = 5;
 
 // The pending layout and paint work of the window belongs to what was timed.
 void settle() { QApplication::processEvents(); }

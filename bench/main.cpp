@@ -100,7 +100,7 @@ void printWholeTable(const std::filesystem::path& work, const std::filesystem::p
         std::fprintf(stderr, " %.0f s\n", took);
     };
     long largePeakKiB = 0, middlePeakKiB = 0;
-    section("256MiB", rows, [&] { return bench::bulkCopyRows(work, MiddleSize, 7, true, middlePeakKiB); });
+    section("256MiB", rows, [&] { return bench::bulkCopyRows(work, MiddleSize, 5, true, middlePeakKiB); });
     section("4GiB", rows, [&] { return bench::bulkCopyRows(work, LargeSize, 3, false, largePeakKiB); });
     if (largePeakKiB > 0)
         section("4GiB", memory, [&] { return std::vector{bench::memoryRow(work, LargeSize, largePeakKiB)}; });

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t StreamSize = 256LL << 20;
 constexpr int FileCount = 2000;
 constexpr std::int64_t FileSize = 256 << 10;
-constexpr int Runs = 11;
+constexpr int Runs = 5;
 constexpr double Target = 1.02;
 
 Row rowOf(const std::string& name, const Medians& medians)
