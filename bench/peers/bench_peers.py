@@ -39,6 +39,10 @@ SAMPLE_RATE = 44100
 BYTES_PER_MILLISECOND = 16
 
 
+def frame_start(frame):
+    return (SAMPLES_TIMES_BITRATE * frame) // SAMPLE_RATE
+
+
 def write_stream(path, size):
     noise = os.urandom(size)
     out = bytearray()
@@ -128,7 +132,12 @@ def main(arguments):
         with open(stream, "rb") as whole:
             data = whole.read()
         # The halves split between frames, as a user's two files would.
-        half = data.find(FRAME_HEADER[:2], len(data) // 2)
+        # Kelbrin takes a file whose first frame is unpadded, as an encoder starts one.
+        frame = len(data) * SAMPLE_RATE // SAMPLES_TIMES_BITRATE // 2
+        half = frame_start(frame)
+        while data[half:half + len(FRAME_HEADER)] != FRAME_HEADER:
+            frame += 1
+            half = frame_start(frame)
         with open(first, "wb") as handle:
             handle.write(data[:half])
         with open(second, "wb") as handle:
