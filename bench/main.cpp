@@ -88,6 +88,11 @@ void printTable(const std::vector<bench::Row>& rows)
 void printWholeTable(const std::filesystem::path& work, const std::filesystem::path& self, int argc, char** argv,
                      const std::vector<std::string>& only)
 {
+    std::printf("Every command is a process of kelbrin-cli, against processes of cat, cp and sync -d; each"
+                " case and its baselines run in turn, after a sync, warmed by one untimed round (4095 MiB: none);"
+                " the page cache is never dropped. Medians. Load average at the start: %s\n\n",
+                loadAverage().c_str());
+    std::fflush(stdout);
     std::vector<bench::Row> rows, memory;
     const auto section = [&](const char* name, std::vector<bench::Row>& into, auto&& measure) {
         if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end())
@@ -141,10 +146,6 @@ int main(int argc, char** argv)
 
     std::printf("Machine: %u cores, %s; %s on %s\n", std::thread::hardware_concurrency(), cpuModel().c_str(),
                 work.parent_path().c_str(), fileSystemOf(work).c_str());
-    std::printf("Every command is a process of kelbrin-cli, against processes of cat, cp and sync -d; each"
-                " case and its baselines run in turn, after a sync, warmed by one untimed round (4095 MiB: none);"
-                " the page cache is never dropped. Medians. Load average at the start: %s\n\n",
-                loadAverage().c_str());
     std::fflush(stdout);
 
     // `kelbrin-bench [SECTION...]` runs only those sections of the table:
