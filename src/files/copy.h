@@ -29,11 +29,15 @@ private:
 };
 
 // Every copy goes through one buffer of this size, allocated once per
-// command. Measured on ext4 (`make bench`), 1 MiB blocks keep pace with
-// `cat`. The system's own file-to-file copy (copy_file_range) falls a fifth
-// behind here, since the 72-byte wave header shifts every output byte against
-// the page it came from, and 64 KiB blocks fall further behind.
-inline constexpr std::size_t CopyBlockSize = 1024 * 1024;
+// command, whatever the size of the file. Chosen by measurement
+// (`kelbrin-bench --block-sizes`: Convert of 1 MiB, 256 MiB and 4095 MiB
+// through 128 KiB to 4 MiB blocks on ext4): 256 KiB kept pace with 1 MiB at
+// 1 MiB and 256 MiB and was clearly faster at 4095 MiB, where a block that no
+// longer fits the core's second-level cache beside the pages it is copied
+// from costs more than the system calls it saves. The system's own
+// file-to-file copy (copy_file_range) falls a fifth behind here, since the
+// 72-byte wave header shifts every output byte against the page it came from.
+inline constexpr std::size_t CopyBlockSize = 256 * 1024;
 
 using CopyBuffer = std::vector<std::byte>;
 inline CopyBuffer makeCopyBuffer() { return CopyBuffer(CopyBlockSize); }
