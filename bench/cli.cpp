@@ -14,6 +14,8 @@ constexpr int SongsPerAlbum = 20;
 constexpr std::int64_t FileSize = 256 << 10;
 constexpr int Runs = 3;
 constexpr int StartRuns = 21;
+constexpr int FileCount = Albums * SongsPerAlbum;
+constexpr double PerFileTarget = 50e-6;
 constexpr double CopyTarget = 1.3;
 constexpr double StartTarget = 5e-3;
 
@@ -78,6 +80,13 @@ std::vector<Row> cliRows(const std::filesystem::path& work)
                     medians[0] / medians[1] <= CopyTarget, "100 album folders, cp -r"});
     rows.push_back({"(same)", medians[0], "cp -r", medians[2], "", true, "cp flushes nothing: for comparison"});
     removeOutputs();
+
+    // Set Tag over the tree, each folder with its own Artist and Album; every
+    // tag is flushed, as in the window.
+    const Seconds tagged = measureRounds(Runs, {[&] { runKelbrin({"tag", "-r", library.root.string()}); }})[0];
+    char note[64];
+    std::snprintf(note, sizeof note, "%.1f us/file, 100 folders", tagged / FileCount * 1e6);
+    rows.push_back({"tag -r 100 x 20", tagged, "", 0, "<= 50 us/file", tagged / FileCount <= PerFileTarget, note});
     std::filesystem::remove_all(library.root);
 
     const std::vector<Seconds> start =
