@@ -98,11 +98,16 @@ void printWholeTable(const std::filesystem::path& work, const std::filesystem::p
         if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end())
             return;
         std::fprintf(stderr, "%s...", name);
-        const bench::Seconds took = bench::timeOnce([&] {
-            for (bench::Row& row : measure())
-                into.push_back(std::move(row));
-        });
-        std::fprintf(stderr, " %.0f s\n", took);
+        // A section that fails loses its rows, not the whole table.
+        try {
+            const bench::Seconds took = bench::timeOnce([&] {
+                for (bench::Row& row : measure())
+                    into.push_back(std::move(row));
+            });
+            std::fprintf(stderr, " %.0f s\n", took);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, " failed: %s\n", failure.what());
+        }
     };
     long largePeakKiB = 0, middlePeakKiB = 0;
     section("256MiB", rows, [&] { return bench::bulkCopyRows(work, MiddleSize, 5, true, middlePeakKiB); });

@@ -131,6 +131,16 @@ std::vector<Row> startUpRows(const std::filesystem::path& work, const std::files
         display.emplace("DISPLAY", server->display());
         platform.emplace("QT_QPA_PLATFORM", "xcb");
     }
+    if (server) {
+        // A display that takes no window is no desktop: the offscreen platform then.
+        try {
+            timeToShown({bare}, shown);
+        } catch (const std::runtime_error&) {
+            platform.reset();
+            display.reset();
+            server.reset();
+        }
+    }
     const std::string where = server ? "Xvfb" : "offscreen";
 
     std::vector<Seconds> ours, bareTimes, textTimes;

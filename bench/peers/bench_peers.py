@@ -200,11 +200,11 @@ def main(arguments):
     print("Whole processes, medians of %d runs after one untimed round; each run after a sync." % RUNS)
     print("Kelbrin flushes its outputs to the disk; a peer does not, so it is shown alone and with a flush")
     print("of what it wrote (for Tag: with each file flushed by the script itself).\n")
-    print("| %-26s | %9s | %-30s | %9s | %9s | %-22s |" % ("Work", "Kelbrin", "Peer", "Peer", "+ flush",
-                                                          "Kelbrin is"))
-    print("|%s|%s|%s|%s|%s|%s|" % ("-" * 28, "-" * 11, "-" * 32, "-" * 11, "-" * 11, "-" * 24))
+    print("| %-26s | %10s | %-30s | %10s | %10s | %-24s |" % ("Work", "Kelbrin", "Peer", "Peer", "+ flush",
+                                                             "Peer time / Kelbrin time"))
+    print("|%s|%s|%s|%s|%s|%s|" % ("-" * 28, "-" * 12, "-" * 32, "-" * 12, "-" * 12, "-" * 26))
     for name, ours, peer_name, peer, synced in rows:
-        print("| %-26s | %7.1f ms | %-30s | %7.1f ms | %7.1f ms | %5.1fx (%5.1fx flushed) |" % (
+        print("| %-26s | %7.1f ms | %-30s | %7.1f ms | %7.1f ms | %5.1f (%5.1f flushed)      |" % (
             name, ours * 1e3, peer_name, peer * 1e3, synced * 1e3, peer / ours, synced / ours))
     return 0
 
