@@ -15,7 +15,7 @@ constexpr std::int64_t FileSize = 256 << 10;
 constexpr int Runs = 3;
 constexpr int StartRuns = 21;
 constexpr int FileCount = Albums * SongsPerAlbum;
-constexpr double PerFileTarget = 50e-6;
+constexpr double PerFileTarget = 30e-6;
 constexpr double CopyTarget = 1.3;
 constexpr double StartTarget = 5e-3;
 
@@ -86,7 +86,7 @@ std::vector<Row> cliRows(const std::filesystem::path& work)
     const Seconds tagged = measureRounds(Runs, {[&] { runKelbrin({"tag", "-r", library.root.string()}); }})[0];
     char note[64];
     std::snprintf(note, sizeof note, "%.1f us/file, 100 folders", tagged / FileCount * 1e6);
-    rows.push_back({"tag -r 100 x 20", tagged, "", 0, "<= 50 us/file", tagged / FileCount <= PerFileTarget, note});
+    rows.push_back({"tag -r 100 x 20", tagged, "", 0, "<= 30 us/file", tagged / FileCount <= PerFileTarget, note});
     std::filesystem::remove_all(library.root);
 
     const std::vector<Seconds> start =
