@@ -31,12 +31,11 @@ private:
 // Every copy goes through one buffer of this size, allocated once per
 // command, whatever the size of the file. Chosen by measurement
 // (`kelbrin-bench --block-sizes`: Convert of 1 MiB, 256 MiB and 4095 MiB
-// through 128 KiB to 4 MiB blocks on ext4): 256 KiB kept pace with 1 MiB at
-// 1 MiB and 256 MiB and was clearly faster at 4095 MiB, where a block that no
-// longer fits the core's second-level cache beside the pages it is copied
-// from costs more than the system calls it saves. The system's own
-// file-to-file copy (copy_file_range) falls a fifth behind here, since the
-// 72-byte wave header shifts every output byte against the page it came from.
+// through 128 KiB to 4 MiB blocks on ext4): 256 KiB was the fastest at 1 MiB
+// and 256 MiB and within 8 % of the fastest at 4095 MiB, where larger blocks
+// swing most with the load. The system's own file-to-file copy
+// (copy_file_range) falls a fifth behind here, since the 72-byte wave header
+// shifts every output byte against the page it came from.
 inline constexpr std::size_t CopyBlockSize = 256 * 1024;
 
 using CopyBuffer = std::vector<std::byte>;
