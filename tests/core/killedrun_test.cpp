@@ -7,6 +7,7 @@
 #include "editor/join.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
+#include "files/temporaryname.h"
 #include "folderstate.h"
 #include "testsupport.h"
 
@@ -160,6 +161,12 @@ TEST_P(KilledRun, LeavesEveryFileWholeAndNothingBehind)
             for (const auto& [name, state] : *shot)
                 names.insert(name);
         for (const std::string& name : names) {
+            // A Cut killed between its two renames keeps the earlier first part
+            // under a hidden name rather than lose what may be its only copy.
+            const auto earlierFirstPart = before.find("part1.wav");
+            if (name.find(KeptAsideMark) != std::string::npos && earlierFirstPart != before.end()
+                && after.count(name) && after.at(name) == earlierFirstPart->second)
+                continue;
             EXPECT_FALSE(isTemporaryName(name) && after.count(name)) << "left behind: " << name;
             const auto state = [&](const FolderSnapshot& shot) {
                 const auto found = shot.find(name);
