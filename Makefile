@@ -11,7 +11,7 @@ PACKAGES := $(shell grep -v '^\#' packages.txt)
 # opens that folder first.
 run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin
-	$(BUILD_DIR)/src/app/kelbrin $(FOLDER)
+	$(BUILD_DIR)/src/gui/kelbrin $(FOLDER)
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -4,7 +4,7 @@
 // not part of the table.
 #include "bench.h"
 
-#include "batch/conversion.h"
+#include "commands/convert/conversion.h"
 
 #include <cstdio>
 #include <stdexcept>

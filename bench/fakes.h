@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/interfaces.h"
+#include "batch/interfaces.h"
 #include "files/folderlisting.h"
 
 #include <string>

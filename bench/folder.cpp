@@ -4,7 +4,7 @@
 #include "bench.h"
 #include "fakes.h"
 
-#include "app/kelbrin.h"
+#include "gui/kelbrin.h"
 
 #include <QApplication>
 #include <QListWidget>

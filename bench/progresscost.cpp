@@ -3,8 +3,8 @@
 #include "bench.h"
 #include "fakes.h"
 
-#include "app/longwork.h"
-#include "batch/conversion.h"
+#include "gui/longwork.h"
+#include "commands/convert/conversion.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 // The program's own start-up, as its main() does it, up to the window shown.
 #include "shownprobe.h"
 
-#include "app/application.h"
-#include "app/kelbrin.h"
-#include "app/prompts.h"
-#include "app/editor.h"
+#include "gui/application.h"
+#include "gui/kelbrin.h"
+#include "gui/prompts.h"
+#include "gui/editor.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
 // Cut and Join on any file: what is admitted and cut in two joins back into
 // the same data, and every output's header agrees with its length.
-#include "frontend/interfaces.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "batch/interfaces.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "fuzzfile.h"
 
 #include <algorithm>

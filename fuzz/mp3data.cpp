@@ -1,6 +1,6 @@
 // Locating the MP3 data of any file: a RIFF walk that never leaves the file
 // and a stream search that stays within its window.
-#include "container/mp3data.h"
+#include "formats/riff/mp3data.h"
 #include "files/file.h"
 #include "fuzzfile.h"
 

@@ -1,6 +1,6 @@
 // Loading a file of the editor's pair: what is admitted begins with the
 // standard two-channel frame at its data offset, and its length fits the file.
-#include "editor/pairfile.h"
+#include "commands/editor/pairfile.h"
 #include "fuzzfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

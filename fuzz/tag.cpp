@@ -1,9 +1,9 @@
 // The tag writer on any file and any field texts: a tag read back gives the
 // fields written, the bytes before it stay, and the file grows by a tag or not at all.
-#include "container/id3v1.h"
-#include "tagging/tagrecord.h"
-#include "tagging/updatetag.h"
-#include "tagging/utf8text.h"
+#include "formats/id3v1/id3v1.h"
+#include "commands/tag/tagrecord.h"
+#include "commands/tag/updatetag.h"
+#include "commands/tag/utf8text.h"
 #include "fuzzfile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // UpdateWaveHeader on any file of at least a header: the sizes it writes agree
 // with the file's length, and nothing behind the header changes.
-#include "container/waveheader.h"
+#include "formats/riff/waveheader.h"
 #include "files/file.h"
 #include "fuzzfile.h"
 

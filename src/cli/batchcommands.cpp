@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "batch/conversion.h"
+#include "commands/convert/conversion.h"
 #include "cli/compose.h"
 #include "cli/consoleprogress.h"
 #include "cli/consolereport.h"
@@ -8,10 +8,10 @@
 #include "cli/tally.h"
 #include "cli/worklist.h"
 #include "frontend/filefilters.h"
-#include "tagging/createm3u.h"
-#include "tagging/folderdefaults.h"
-#include "tagging/removesuffix.h"
-#include "tagging/updatetag.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/tag/folderdefaults.h"
+#include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
 
 namespace kelbrin::cli {
 

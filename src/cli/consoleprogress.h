@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/consoleoutput.h"
-#include "frontend/progress.h"
+#include "batch/progress.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/consoleoutput.h"
-#include "frontend/interfaces.h"
+#include "batch/interfaces.h"
 
 #include <string>
 #include <vector>

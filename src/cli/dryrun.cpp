@@ -1,13 +1,13 @@
 #include "cli/dryrun.h"
 
-#include "batch/conversion.h"
+#include "commands/convert/conversion.h"
 #include "cli/clitexts.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/outputfile.h"
 #include "frontend/messages.h"
-#include "tagging/playlistplan.h"
-#include "tagging/removesuffix.h"
+#include "commands/playlist/playlistplan.h"
+#include "commands/rename/removesuffix.h"
 
 namespace kelbrin::cli {
 

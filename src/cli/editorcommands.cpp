@@ -6,11 +6,11 @@
 #include "cli/dryrun.h"
 #include "cli/tally.h"
 #include "cli/worklist.h"
-#include "editor/cut.h"
-#include "editor/editoutput.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
-#include "editor/lengthtext.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/editoutput.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
+#include "commands/editor/lengthtext.h"
 #include "files/filesystem.h"
 
 namespace kelbrin::cli {

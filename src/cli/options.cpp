@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "tagging/removesuffix.h"
+#include "commands/rename/removesuffix.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend/interfaces.h"
+#include "batch/interfaces.h"
 
 #include <filesystem>
 #include <string>

@@ -5,17 +5,17 @@
 #include "folderstate.h"
 #include "testsupport.h"
 
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "frontend/filefilters.h"
-#include "tagging/createm3u.h"
-#include "tagging/folderdefaults.h"
-#include "tagging/removesuffix.h"
-#include "tagging/updatetag.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/tag/folderdefaults.h"
+#include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // What a disk, a file system or another program can do to an output beyond
 // one failing call: report an error only when asked to flush, lack calls
 // that the layer would rather use, or rename a file while a command runs.
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "editor_fixtures.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
 #include "files/temporaryname.h"
 #include "folderstate.h"
-#include "tagging/createm3u.h"
-#include "tagging/removesuffix.h"
-#include "tagging/updatetag.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "frontend/messages.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "editor_fixtures.h"
 #include "windowslimits.h"
 

@@ -1,7 +1,7 @@
 #include "frontend/messages.h"
-#include "editor/filepair.h"
-#include "editor/lengthtext.h"
-#include "editor/pairfile.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/lengthtext.h"
+#include "commands/editor/pairfile.h"
 #include "editor_fixtures.h"
 #include "riffbuilder.h"
 

@@ -1,12 +1,12 @@
 // A real exFAT through FUSE, as USB sticks and memory cards often are: no
 // rename that refuses to replace (EINVAL), no hard links (EPERM), no files
 // without a name. Needs root, a loop device and the exFAT tools.
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
 #include "files/folderlisting.h"
 #include "folderstate.h"
-#include "tagging/removesuffix.h"
+#include "commands/rename/removesuffix.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Every command, with each call of the file layer broken in turn: no file may
 // be lost, half-written or replaced without being meant to, and every file
 // the command could not make is named in a status line or a box.
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
-#include "tagging/createm3u.h"
-#include "tagging/removesuffix.h"
-#include "tagging/updatetag.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // A program killed at any moment of a large command: every input stays as
 // it was, every output is complete or absent (an earlier one whole), and
 // once the folder is listed again nothing of the killed run is left.
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
 #include "files/temporaryname.h"

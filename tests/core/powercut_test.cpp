@@ -4,16 +4,16 @@
 // each of its flushes and renames and just after it returns; after the
 // file system is mounted again every input is as it was, every output is
 // complete or absent (an earlier one whole), and no temporary file shows.
-#include "batch/conversion.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "editor_fixtures.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
 #include "folderstate.h"
-#include "tagging/createm3u.h"
-#include "tagging/updatetag.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/tag/updatetag.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The streams that encoders, rippers and shops actually produce: first
 // frames that vary in their free bits, variable-rate files, leading ID3v2
 // tags, and damaged wave files.
-#include "batch/conversion.h"
+#include "commands/convert/conversion.h"
 #include "frontend/messages.h"
-#include "editor/cut.h"
-#include "editor/filepair.h"
-#include "editor/join.h"
-#include "editor/lengthtext.h"
-#include "editor/pairfile.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
+#include "commands/editor/lengthtext.h"
+#include "commands/editor/pairfile.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
 #include "riffbuilder.h"

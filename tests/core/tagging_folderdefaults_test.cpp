@@ -1,5 +1,5 @@
 #include "files/filesystem.h"
-#include "tagging/folderdefaults.h"
+#include "commands/tag/folderdefaults.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "files/filesystem.h"
-#include "tagging/createm3u.h"
-#include "tagging/playlistplan.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/playlist/playlistplan.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tagging/removesuffix.h"
+#include "commands/rename/removesuffix.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "container/waveheader.h"
-#include "tagging/updatetag.h"
+#include "formats/riff/waveheader.h"
+#include "commands/tag/updatetag.h"
 #include "testsupport.h"
 #include "windowslimits.h"
 

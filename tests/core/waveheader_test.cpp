@@ -1,4 +1,4 @@
-#include "container/waveheader.h"
+#include "formats/riff/waveheader.h"
 #include "files/file.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "container/waveheader.h"
+#include "formats/riff/waveheader.h"
 #include "testsupport.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "riffbuilder.h"
 
-#include "container/waveheader.h"
+#include "formats/riff/waveheader.h"
 
 namespace kelbrin::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/batchframe.h"
-#include "frontend/interfaces.h"
+#include "batch/interfaces.h"
 
 #include <cstddef>
 #include <cstdint>

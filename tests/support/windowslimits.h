@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tagging/utf8text.h"
+#include "commands/tag/utf8text.h"
 
 #include <cstdlib>
 #include <filesystem>

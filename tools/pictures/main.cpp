@@ -1,12 +1,12 @@
 // Draws the main window and the editor as a user sees them after a few
 // steps, into PNG files for the README: `kelbrin-pictures OUTPUT_FOLDER`.
-#include "app/application.h"
-#include "app/editor.h"
-#include "app/kelbrin.h"
-#include "app/views.h"
-#include "container/waveheader.h"
-#include "controls/editdrop.h"
-#include "frontend/interfaces.h"
+#include "gui/application.h"
+#include "gui/editor.h"
+#include "gui/kelbrin.h"
+#include "gui/views.h"
+#include "formats/riff/waveheader.h"
+#include "gui/controls/editdrop.h"
+#include "batch/interfaces.h"
 
 #include <QDir>
 #include <QListWidget>

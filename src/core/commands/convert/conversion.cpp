@@ -1,0 +1,207 @@
+#include "commands/convert/conversion.h"
+
+#include "frontend/messages.h"
+#include "formats/id3v1/id3v1.h"
+#include "formats/riff/mp3data.h"
+#include "formats/riff/waveheader.h"
+#include "files/failurereason.h"
+#include "files/filesystem.h"
+#include "files/outputfile.h"
+#include "files/outputgroup.h"
+#include "files/pathpieces.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr std::string_view Mp3Extension = "mp3";
+constexpr std::string_view WavExtension = "wav";
+
+bool hasExtension(const std::filesystem::path& path, std::string_view extension)
+{
+    return equalsIgnoringCase(splitName(path).extension, "." + std::string(extension));
+}
+
+FileOutcome refused(std::string line) { return FileOutcome::refused(std::move(line)); }
+// An input the system would not let us read, and why.
+FileOutcome openFailed(const std::string& name, std::string_view reason)
+{
+    return FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reason));
+}
+FileOutcome openFailed(const std::string& name) { return openFailed(name, systemFailureReason()); }
+FileOutcome writeFailed(const std::filesystem::path& output, std::string_view reason)
+{
+    return FileOutcome::writeFailed(messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason));
+}
+FileOutcome writeFailed(const std::filesystem::path& output) { return writeFailed(output, systemFailureReason()); }
+
+// Checks the output's name before anything is written: an input or a
+// read-only file is never replaced.
+std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
+                                        const std::filesystem::path& input)
+{
+    switch (checkOutputTarget(output, input)) {
+    case OutputTarget::IsAnInput:
+        return refused(messages::wouldOverwriteInput(utf8FromPath(output.filename())));
+    case OutputTarget::ReadOnly:
+        return writeFailed(output, reasons::ReadOnly);
+    case OutputTarget::Free:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Copies the input from its current position to its end into a new output,
+// after `header` when given. The header is made for `expectedInput` bytes;
+// should the input have changed length since, it is made again from the
+// finished output.
+FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
+                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer, Progress* progress,
+                        OutputGroup* group)
+{
+    auto made = std::make_unique<OutputFile>(output);
+    OutputFile& out = *made;
+    if (!out.isOpen())
+        return writeFailed(output);
+    const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
+    CopyMeter meter = progress ? CopyMeter(*progress, expectedInput) : CopyMeter();
+    const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer, meter);
+    switch (copied.result) {
+    case CopyResult::Cancelled:
+        return FileOutcome::cancelled();
+    case CopyResult::ReadFailed:
+        return openFailed(inputName);
+    case CopyResult::WriteFailed:
+        return writeFailed(output);
+    case CopyResult::Done:
+        break;
+    }
+    if (header && copied.inputBytes != expectedInput && !UpdateWaveHeader(out.file()))
+        return writeFailed(output);
+    if (group == nullptr)
+        return out.commit() ? FileOutcome{} : writeFailed(output);
+    group->add(std::move(made));
+    return {};
+}
+
+using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*, OutputGroup*);
+
+// One conversion on each file. The outputs take their places in groups
+// (see OutputGroup); one that fails to is reported when its group does.
+class ConversionWork : public FileWork {
+public:
+    ConversionWork(BatchContext& context, Convert convert) : context_(context), convert_(convert) {}
+
+    FileOutcome process(const std::string& name, Progress& progress) override
+    {
+        return convert_(context_.fileList.folder(), name, buffer_, &progress, &group_);
+    }
+
+    std::vector<FileOutcome> settle(bool everything) override
+    {
+        if (everything)
+            group_.commit();
+        return earlierFailures();
+    }
+
+private:
+    // The frame hears of the failures of outputs it was told were done.
+    std::vector<FileOutcome> earlierFailures()
+    {
+        std::vector<FileOutcome> outcomes;
+        for (const OutputGroup::Failure& failure : group_.takeFailures()) {
+            FileOutcome outcome = writeFailed(failure.finalPath, failure.reason);
+            outcome.kind = FileOutcome::Kind::FailedAfterAll;
+            outcomes.push_back(std::move(outcome));
+        }
+        return outcomes;
+    }
+
+    BatchContext& context_;
+    Convert convert_;
+    CopyBuffer buffer_ = makeCopyBuffer();
+    OutputGroup group_;
+};
+
+BatchResult runConversion(BatchContext& context, Convert convert)
+{
+    const BatchCommand command{.showsWaitingLine = true, .completionLine = {}, .reReadsList = true};
+    ConversionWork work(context, convert);
+    return runBatch(command, context, work);
+}
+
+}  // namespace
+
+bool isMp3Name(const std::filesystem::path& path) { return hasExtension(path, Mp3Extension); }
+bool isWavName(const std::filesystem::path& path) { return hasExtension(path, WavExtension); }
+std::filesystem::path wrappedName(const std::filesystem::path& mp3) { return withExtension(mp3, WavExtension); }
+std::filesystem::path extractedName(const std::filesystem::path& wav) { return withExtension(wav, Mp3Extension); }
+
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                    Progress* progress, OutputGroup* group)
+{
+    const std::filesystem::path input = folder / pathFromUtf8(name);
+    File in = File::open(input, File::Mode::Read);
+    if (!in.isOpen())
+        return openFailed(name, openFailureReason(input));
+    if (!isMp3Name(input))
+        return refused(messages::notMp3(name));
+
+    const std::int64_t length = in.size();
+    const std::int64_t tagSize = length < 0 ? -1 : trailingTagSize(in, length);
+    if (tagSize < 0 || !in.seek(0))
+        return openFailed(name);
+    if (!fitsWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize))
+        return refused(messages::tooLarge(name));
+
+    const std::filesystem::path output = wrappedName(input);
+    if (auto refusal = refuseOutput(output, input))
+        return *refusal;
+    // The output ends with the input's bytes, and no header byte could be
+    // taken for a tag mark, so the header can be final before the copy.
+    const WaveHeader header = finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize);
+    return writeOutput(in, output, name, &header, length, buffer, progress, group);
+}
+
+FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                       Progress* progress, OutputGroup* group)
+{
+    const std::filesystem::path input = folder / pathFromUtf8(name);
+    File in = File::open(input, File::Mode::Read);
+    if (!in.isOpen())
+        return openFailed(name, openFailureReason(input));
+    if (!isWavName(input))
+        return refused(messages::notWav(name));
+
+    const std::int64_t length = in.size();
+    if (length < 0)
+        return openFailed(name);
+    if (length < StreamSearchWindow)
+        return refused(messages::tooShort(name));
+
+    FileHead head(in);
+    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
+    if (stream.kind == StreamStart::Kind::ReadError)
+        return openFailed(name);
+    if (stream.kind == StreamStart::Kind::NotStandard)
+        return refused(messages::notStandard(name));
+    // An ID3v2 tag that opens the data goes out with the stream and whatever
+    // lies between them, so that wrapping and extracting give a file back as it was.
+    const std::int64_t outputStart = stream.leadingTagSize > 0 ? stream.dataStart : stream.sync;
+    if (!in.seek(outputStart))
+        return openFailed(name);
+
+    const std::filesystem::path output = extractedName(input);
+    if (auto refusal = refuseOutput(output, input))
+        return *refusal;
+    return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress, group);
+}
+
+BatchResult runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }
+BatchResult runToMp3(BatchContext& context) { return runConversion(context, &extractMp3); }
+
+}  // namespace kelbrin

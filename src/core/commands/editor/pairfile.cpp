@@ -1,0 +1,103 @@
+#include "commands/editor/pairfile.h"
+
+#include "frontend/messages.h"
+#include "formats/id3v1/id3v1.h"
+#include "formats/riff/mp3data.h"
+#include "formats/mpeg/mp3frame.h"
+#include "formats/riff/waveheader.h"
+#include "files/filesystem.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace kelbrin {
+
+namespace {
+
+// Shorter files cannot hold a standard stream worth editing.
+constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
+
+PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
+
+enum class FrameCheck { Standard, NotStandard, ReadError };
+
+FrameCheck checkFirstFrame(FileHead& head, std::int64_t offset)
+{
+    std::array<std::byte, mpeg::FirstFrameCheckSize> frame{};
+    const std::int64_t count = head.readAt(offset, frame.data(), frame.size());
+    if (count < 0)
+        return FrameCheck::ReadError;
+    return opensStandardStream(std::span(frame.data(), static_cast<std::size_t>(count)))
+        ? FrameCheck::Standard
+        : FrameCheck::NotStandard;
+}
+
+}  // namespace
+
+std::int64_t StreamExtent::dataBytes(std::int64_t dataOffset) const
+{
+    return std::max<std::int64_t>(0, length - tagSize - dataOffset);
+}
+
+StreamExtent measureStream(File& file, std::int64_t dataOffset)
+{
+    StreamExtent extent;
+    extent.length = file.size();
+    if (extent.length < 0)
+        return extent;
+    extent.tagSize = trailingTagSize(file, extent.length);
+    if (extent.tagSize < 0)
+        return extent;
+    // A "TAG" that begins before the stream belongs to the container, not
+    // to a tag behind the stream.
+    if (extent.length - extent.tagSize < dataOffset)
+        extent.tagSize = 0;
+    extent.readable = true;
+    return extent;
+}
+
+PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string& name)
+{
+    PairFile loaded;
+    loaded.name = name;
+    loaded.path = folder / pathFromUtf8(name);
+    loaded.file = File::open(loaded.path, File::Mode::Read);
+    if (!loaded.file.isOpen())
+        return refused(messages::cannotBeOpened(name));
+
+    const std::int64_t length = loaded.file.size();
+    if (length < 0)
+        return refused(messages::cannotBeOpened(name));
+    if (length < MinimumFileSize)
+        return refused(messages::emptyOrNotStandardMp3(name));
+
+    // A leading ID3v2 tag is not part of the stream: the offset lies behind it.
+    FileHead head(loaded.file);
+    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
+    switch (start.kind) {
+    case StreamStart::Kind::ReadError:
+        return refused(messages::cannotBeOpened(name));
+    case StreamStart::Kind::NotStandard:
+        return refused(messages::notStandardMp3(name));
+    case StreamStart::Kind::Found:
+        break;
+    }
+    switch (checkFirstFrame(head, start.sync)) {
+    case FrameCheck::ReadError:
+        return refused(messages::cannotBeOpened(name));
+    case FrameCheck::NotStandard:
+        return refused(messages::notStandardMp3(name));
+    case FrameCheck::Standard:
+        break;
+    }
+    loaded.dataOffset = start.sync;
+
+    const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
+    if (!extent.readable)
+        return refused(messages::cannotBeOpened(name));
+    loaded.milliseconds = extent.dataBytes(loaded.dataOffset) / StandardBytesPerMillisecond;
+    return {std::move(loaded), {}};
+}
+
+}  // namespace kelbrin

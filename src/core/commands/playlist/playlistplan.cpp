@@ -1,0 +1,57 @@
+#include "commands/playlist/playlistplan.h"
+
+#include "files/failurereason.h"
+#include "files/filesystem.h"
+#include "commands/tag/folderpieces.h"
+
+#include <algorithm>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr std::string_view PlaylistExtension = ".m3u";
+constexpr std::string_view ArtistSeparator = " - ";
+constexpr std::string_view ForbiddenInNames = "/\\:*?\"<>|";
+constexpr unsigned char LastControlCharacter = 0x1F;
+constexpr unsigned char DeleteCharacter = 0x7F;
+
+bool isForbidden(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= LastControlCharacter || byte == DeleteCharacter
+        || ForbiddenInNames.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool canBePartOfFileName(std::string_view text) { return std::ranges::none_of(text, isForbidden); }
+
+std::string fileNameRefusal(std::string_view text)
+{
+    const auto forbidden = std::ranges::find_if(text, isForbidden);
+    if (forbidden == text.end())
+        return {};
+    if (ForbiddenInNames.find(*forbidden) == std::string_view::npos)
+        return "a file name cannot hold control characters";
+    return reasons::forbiddenCharacter(*forbidden);
+}
+
+PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::string& artistText)
+{
+    const FolderPieces pieces = splitFolder(folder);
+    const std::string folderName = utf8FromPath(pieces.name);
+    const std::filesystem::path folderPath = pieces.parent / pieces.name;
+
+    PlaylistPlan plan;
+    plan.folderPlaylistName = folderName + std::string(PlaylistExtension);
+    plan.folderPlaylist = folderPath / pathFromUtf8(plan.folderPlaylistName);
+    plan.parentPlaylistName = artistText + std::string(ArtistSeparator) + plan.folderPlaylistName;
+    plan.parentPlaylistRefusal = fileNameRefusal(artistText);
+    if (plan.parentPlaylistRefusal.empty())
+        plan.parentPlaylist = pieces.parent / pathFromUtf8(plan.parentPlaylistName);
+    plan.parentLinePrefix = narrowName(pieces.name) + static_cast<char>(std::filesystem::path::preferred_separator);
+    return plan;
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,9 @@
+#include "commands/tag/nametext.h"
+
+#include "files/filesystem.h"
+
+namespace kelbrin {
+
+std::string fileNameText(const std::filesystem::path& path) { return utf8FromPath(path.filename()); }
+
+}  // namespace kelbrin

@@ -1,0 +1,64 @@
+#include "commands/tag/tagrecord.h"
+
+#include "commands/tag/utf8text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelbrin {
+
+namespace {
+
+void fill(TagRecord& record, id3v1::Field field, std::byte value)
+{
+    std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(field.offset), field.size, value);
+}
+
+// Spaces first, so that nothing of an older, longer text stays behind.
+void writeField(TagRecord& record, id3v1::Field field, std::string_view latin1)
+{
+    fill(record, field, id3v1::Padding);
+    std::memcpy(record.data() + field.offset, latin1.data(), std::min(latin1.size(), field.size));
+}
+
+}  // namespace
+
+std::string titleFromBaseName(std::string_view baseName)
+{
+    const std::string latin1 = latin1FromUtf8(baseName);
+    if (latin1.size() <= id3v1::TitleSkippedCharacters)
+        return {};
+    std::string title = latin1.substr(id3v1::TitleSkippedCharacters, id3v1::Title.size);
+    if (latin1.size() > id3v1::TitleSkippedCharacters + id3v1::Title.size)
+        title.back() = id3v1::CutMark;
+    return title;
+}
+
+TagRecord renderTagRecord(const std::optional<TagRecord>& existingTag, std::string_view baseName,
+                          const TagInputs& inputs)
+{
+    TagRecord record{};
+    const bool keepExisting = existingTag && inputs.previous;
+    if (keepExisting)
+        record = *existingTag;
+    else
+        fill(record, id3v1::Body, id3v1::Padding);
+    std::memcpy(record.data(), id3v1::Identifier, id3v1::IdentifierSize);
+    record[id3v1::GenreOffset] = id3v1::NoGenre;
+
+    if (!inputs.noName)
+        writeField(record, id3v1::Title, titleFromBaseName(baseName));
+
+    // With Previous an empty field means "keep what the tag has".
+    const auto writeText = [&](id3v1::Field field, const std::string& text) {
+        if (!text.empty() || !inputs.previous)
+            writeField(record, field, latin1FromUtf8(text));
+    };
+    writeText(id3v1::Artist, inputs.artist);
+    writeText(id3v1::Album, inputs.album);
+    writeText(id3v1::Year, inputs.year);
+    writeText(id3v1::Comment, inputs.comment);
+    return record;
+}
+
+}  // namespace kelbrin

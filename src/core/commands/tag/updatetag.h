@@ -1,0 +1,21 @@
+#pragma once
+
+#include "batch/batchframe.h"
+#include "batch/fileoutcome.h"
+#include "commands/tag/taginputs.h"
+
+#include <filesystem>
+
+namespace kelbrin {
+
+// Writes the ID3v1 tag of the file at `path`: its title from the file's base
+// name, the rest from `inputs`. A tag at the end of the file is replaced in
+// place, otherwise the record is appended. The file is never created, and
+// when the tag cannot be written the file keeps its length.
+FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs);
+
+// The Set Tag command over the file list's selection. It leaves the list as
+// it is, selection included.
+BatchResult runSetTag(BatchContext& context, const TagInputs& inputs);
+
+}  // namespace kelbrin

@@ -1,0 +1,627 @@
+#include "gui/kelbrin.h"
+
+#include "gui/elasticlayout.h"
+#include "gui/fixedheightdelegate.h"
+#include "gui/guithread.h"
+#include "gui/longwork.h"
+#include "gui/folderdelegate.h"
+#include "gui/views.h"
+#include "commands/convert/conversion.h"
+#include "frontend/filefilters.h"
+#include "frontend/messages.h"
+#include "batch/selectedfiles.h"
+#include "gui/controls/editdrop.h"
+#include "gui/controls/createcontrols.h"
+#include "gui/controls/windowfont.h"
+#include "gui/editor.h"
+#include "files/failurereason.h"
+#include "files/filesystem.h"
+#include "files/folderlisting.h"
+#include "commands/playlist/createm3u.h"
+#include "commands/tag/folderdefaults.h"
+#include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+TKelbrin* Kelbrin = nullptr;
+
+namespace {
+
+constexpr QSize ClientSize(612, 469);
+constexpr int FileItemHeight = 13;
+constexpr int FolderItemHeight = 16;
+
+// How often the file list follows a folder that changes on disk.
+constexpr std::chrono::milliseconds ShortestFollowInterval(250);
+constexpr int FollowTimeShare = 12;
+
+// The tag fields' typing limits are the widths of the tag's fields.
+constexpr int ArtistLimit = 30;
+constexpr int AlbumLimit = 30;
+constexpr int YearLimit = 4;
+constexpr int CommentLimit = 30;
+
+constexpr int PreviousHeight = 14;
+
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A label whose caption needs more room than its place grows to the left,
+// away from the field it names.
+QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* label = place(new QLabel(caption, parent), name, geometry);
+    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    if (needed > geometry.width())
+        label->setGeometry(geometry.right() + 1 - needed, geometry.y(), needed, geometry.height());
+    return label;
+}
+
+TEditDrop* createTagField(QWidget* parent, const char* name, int typingLimit, const QRect& geometry)
+{
+    auto* field = place(new TEditDrop(parent), name, geometry);
+    field->setTypingLimit(typingLimit);
+    return field;
+}
+
+QString displayName(const std::string& name) { return QString::fromStdString(name); }
+
+// The folder the program was started in, or the home folder when that has gone.
+std::filesystem::path startFolder()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path(QDir::homePath().toStdString()) : folder;
+}
+
+// The folder of a file named on the command line, so that opening a song
+// shows the album it belongs to.
+std::filesystem::path folderOfFile(const std::filesystem::path& path)
+{
+    return kelbrin::isExistingFile(path) ? std::filesystem::absolute(path).parent_path() : std::filesystem::path();
+}
+
+// Tags hold one byte per character: composed accents count as one.
+std::string composed(const QString& text) { return text.normalized(QString::NormalizationForm_C).toStdString(); }
+std::string composedUtf8(const std::string& text) { return composed(QString::fromStdString(text)); }
+std::string tagText(const TEditDrop* field) { return composed(field->text()); }
+
+}  // namespace
+
+TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      prompts_(prompts),
+      mask_(latin1(kelbrin::filters::All.front().mask))
+{
+    setObjectName(QStringLiteral("Kelbrin"));
+    setWindowTitle(QStringLiteral("Kelbrin"));
+    setWindowIcon(QIcon(QStringLiteral(":/kelbrin.png")));
+    setFont(windowFont());
+    // The layout's size is the smallest: every control has its place there.
+    setMinimumSize(ClientSize);
+    resize(ClientSize);
+
+    createControls();
+    arrangeForResizing();
+    setTabOrder();
+    fileListView_ = std::make_unique<ListWidgetFileList>(
+        *FileListBox, [this] { return currentFolder_; }, [this] { reReadFileList(); });
+    statusLogView_ = std::make_unique<PlainTextStatusLog>(*Errors);
+    folderWatcher_ = new QFileSystemWatcher(this);
+    folderChangeDelay_ = new QTimer(this);
+    folderChangeDelay_->setSingleShot(true);
+    folderChangeDelay_->setInterval(ShortestFollowInterval);
+    connectHandlers();
+
+    // The browser is filled when the window is first shown.
+    if (std::string whyNot; !folder.empty() && !followFolder(folder, &whyNot) && !followFolder(folderOfFile(folder)))
+        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
+    if (currentFolder_.empty() && !followFolder(startFolder()))
+        followFolder(QDir::homePath().toStdString());
+    // Artist and Album start from the names of the start folder and the one above it.
+    DirectoryListBoxDblClick(currentFolder_);
+}
+
+TKelbrin::~TKelbrin()
+{
+    if (Kelbrin == this)
+        Kelbrin = nullptr;
+}
+
+void TKelbrin::createControls()
+{
+    FileListBox = place(new QListWidget(this), "FileListBox", QRect(264, 0, 345, 329));
+    FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileListBox->setUniformItemSizes(true);
+    // A long name is shortened in the middle, so that its extension stays in
+    // sight, and the hint shows it whole.
+    FileListBox->setTextElideMode(Qt::ElideMiddle);
+    FileListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A delegate rather than a style sheet: a style sheet would bring the
+    // style sheet machinery into every paint of the window.
+    FileListBox->setItemDelegate(new ListWidthDelegate(FileItemHeight, FileListBox));
+
+    DirectoryListBox = place(new QListWidget(this), "DirectoryListBox", QRect(0, 20, 257, 305));
+    DirectoryListBox->setItemDelegate(new FolderDelegate(FolderItemHeight, DirectoryListBox));
+    DirectoryListBox->setUniformItemSizes(true);
+
+    DriveComboBox = place(new QComboBox(this), "DriveComboBox", QRect(0, 0, 257, 19));
+
+    Convert = createButton(this, "Convert", tr("Convert"),
+                           tr("Add an header to convert an .mp3 to a .wav still compressed"),
+                           QRect(207, 350, 52, 25));
+    RemoveExcl = createButton(this, "RemoveExcl", tr("Remove !"), tr("Remove the final '!' from the filenames"),
+                              QRect(70, 350, 61, 25));
+    Artist = createTagField(this, "Artist", ArtistLimit, QRect(40, 416, 257, 21));
+    Album = createTagField(this, "Album", AlbumLimit, QRect(352, 416, 257, 21));
+    Year = createTagField(this, "Year", YearLimit, QRect(40, 440, 33, 21));
+    Comment = createTagField(this, "Comment", CommentLimit, QRect(352, 440, 257, 21));
+    Label1 = createLabel(this, "Label1", tr("Artist"), QRect(8, 424, 23, 13));
+    Label2 = createLabel(this, "Label2", tr("Album"), QRect(312, 424, 29, 13));
+    Label3 = createLabel(this, "Label3", tr("Year"), QRect(8, 448, 22, 13));
+    Label4 = createLabel(this, "Label4", tr("Comment"), QRect(304, 448, 44, 13));
+    SetTag = createButton(this, "SetTag", tr("Set Tag"), tr("Update the TAG in the selected files"),
+                          QRect(160, 440, 59, 25));
+
+    FilterComboBox = place(new QComboBox(this), "FilterComboBox", QRect(0, 326, 257, 21));
+    for (const kelbrin::filters::FileFilter& filter : kelbrin::filters::All)
+        FilterComboBox->addItem(latin1(filter.shown), latin1(filter.mask));
+
+    SelectAll = createButton(this, "SelectAll", tr("Select All"), QString(), QRect(0, 350, 61, 25));
+
+    Errors = place(new QPlainTextEdit(this), "Errors", QRect(264, 336, 345, 65));
+    Errors->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Errors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Errors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log reports; its lines can be selected and copied, and Tab moves on
+    // to the next control instead of typing into it.
+    Errors->setReadOnly(true);
+    Errors->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Errors->setTabChangesFocus(true);
+
+    Createm3u = createButton(this, "Createm3u", tr("Create .m3u"), tr("Create m3u playlist"),
+                             QRect(227, 440, 70, 25));
+
+    Panel1 = place(new QFrame(this), "Panel1", QRect(0, 408, 611, 2));
+    Panel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    // Shorter than NoName below it, so that the two boxes do not overlap.
+    Previous = createCheckBox(this, "Previous", tr("Previous"), tr("Do not overwrite the info TAGs left blank"),
+                              QRect(80, 438, 65, PreviousHeight));
+    RemoveExclExcls = createButton(this, "RemoveExclExcls", tr("Remove !!s"),
+                                   tr("Remove the final '!!s' from the filenames"), QRect(133, 350, 65, 25));
+    NoName = createCheckBox(this, "NoName", tr("NoName"), tr("Do not overwrite Title Tag with filename"),
+                            QRect(80, 452, 65, 17));
+    NoName->setEnabled(false);
+    ButtonEdit = createButton(this, "ButtonEdit", tr("Edit"), tr("Cut&Join on the selected files"),
+                              QRect(7, 379, 52, 25));
+    ButtontoMp3 = createButton(this, "ButtontoMp3", tr("to Mp3"),
+                               tr("Remove wave headers to obtain pure .mp3 files"), QRect(207, 379, 52, 25));
+}
+
+void TKelbrin::arrangeForResizing()
+{
+    using Share = ElasticLayout::Share;
+    // The lists and the status log take the extra room; the controls below
+    // and beside them keep their distance to the edge they stand at.
+    const ElasticLayout::Follow downward{.top = Share::All};
+    const ElasticLayout::Follow downAndRight{.left = Share::All, .top = Share::All};
+    layout_ = std::make_unique<ElasticLayout>(ClientSize);
+    layout_->add(FileListBox, {.width = Share::All, .height = Share::Most});
+    layout_->add(Errors, {.top = Share::Most, .width = Share::All, .height = Share::Rest});
+    layout_->add(DirectoryListBox, {.height = Share::All});
+    layout_->add(DriveComboBox, {});
+    layout_->add(Panel1, {.top = Share::All, .width = Share::All});
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             FilterComboBox, SelectAll, RemoveExcl, RemoveExclExcls, Convert, ButtonEdit, ButtontoMp3, Label1, Artist,
+             Label3, Year, Previous, NoName, SetTag, Createm3u})
+        layout_->add(control, downward);
+    for (QWidget* control : std::initializer_list<QWidget*>{Label2, Album, Label4, Comment})
+        layout_->add(control, downAndRight);
+}
+
+void TKelbrin::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (layout_)
+        layout_->apply(size());
+}
+
+void TKelbrin::setTabOrder()
+{
+    const QWidget* order[] = {FileListBox, DirectoryListBox, DriveComboBox, Convert, RemoveExcl,
+                              Artist, Album, Year, Comment, SetTag, FilterComboBox, SelectAll,
+                              Errors, Createm3u, Previous, RemoveExclExcls, NoName, ButtonEdit,
+                              ButtontoMp3};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    Panel1->setFocusPolicy(Qt::NoFocus);
+}
+
+void TKelbrin::connectHandlers()
+{
+    connect(SelectAll, &QPushButton::clicked, this, &TKelbrin::SelectAllClick);
+    connect(Convert, &QPushButton::clicked, this, &TKelbrin::ConvertClick);
+    connect(ButtontoMp3, &QPushButton::clicked, this, &TKelbrin::ButtontoMp3Click);
+    connect(ButtonEdit, &QPushButton::clicked, this, &TKelbrin::ButtonEditClick);
+    connect(SetTag, &QPushButton::clicked, this, &TKelbrin::SetTagClick);
+    connect(Previous, &QCheckBox::clicked, this, &TKelbrin::PreviousClick);
+    connect(Createm3u, &QPushButton::clicked, this, &TKelbrin::Createm3uClick);
+    connect(RemoveExcl, &QPushButton::clicked, this, &TKelbrin::RemoveExclClick);
+    connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
+
+    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, &TKelbrin::openFolderItem);
+    // Enter does what a double click does. It is taken before the list sees
+    // it: whether a list "activates" an item on one click or two depends on
+    // the desktop, and a single click must never open a folder.
+    DirectoryListBox->installEventFilter(this);
+    connect(DriveComboBox, &QComboBox::activated, this, [this](int index) {
+        openFolder(DriveComboBox->itemData(index).toString().toStdString());
+    });
+    connect(FilterComboBox, &QComboBox::activated, this,
+            [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
+    connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &TKelbrin::folderChangedOnDisk);
+    connect(folderChangeDelay_, &QTimer::timeout, this, &TKelbrin::followChangesOnDisk);
+}
+
+void TKelbrin::openFolderItem(QListWidgetItem* item)
+{
+    const std::filesystem::path folder = FolderDelegate::pathOf(item);
+    DirectoryListBoxDblClick(folder);
+    openFolder(folder);
+}
+
+bool TKelbrin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DirectoryListBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QListWidgetItem* item = DirectoryListBox->currentItem())
+                openFolderItem(item);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TKelbrin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Centred when the program shows it, not again each time the user
+    // brings it back from the task bar.
+    if (QScreen* screen = this->screen(); screen && !event->spontaneous())
+        move(screen->availableGeometry().center() - rect().center());
+    fillDrives();
+    FormPaint();
+}
+
+void TKelbrin::openFolder(const std::filesystem::path& folder)
+{
+    if (std::string whyNot; followFolder(folder, &whyNot)) {
+        selectCurrentDrive();
+    } else {
+        // The folder may have gone since it was listed: say so, and list what is there now.
+        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
+    }
+    FormPaint();
+}
+
+bool TKelbrin::followFolder(const std::filesystem::path& folder, std::string* whyNot)
+{
+    const auto refuse = [whyNot](std::string reason) {
+        if (whyNot)
+            *whyNot = std::move(reason);
+        return false;
+    };
+    // The folder as the user reached it, through any link on the way: its
+    // playlists are named and placed after what the user sees.
+    std::error_code error;
+    std::filesystem::path shown = std::filesystem::absolute(folder, error).lexically_normal();
+    if (error)
+        return refuse(kelbrin::reasonForError(error.value()));
+    if (!shown.has_filename() && shown != shown.root_path())
+        shown = shown.parent_path();
+    if (!std::filesystem::is_directory(shown, error))
+        return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
+    // A folder that cannot be listed would show as empty and say nothing.
+    if (std::filesystem::directory_iterator(shown, error); error)
+        return refuse(kelbrin::reasonForError(error.value()));
+    if (!folderWatcher_->directories().isEmpty())
+        folderWatcher_->removePaths(folderWatcher_->directories());
+    currentFolder_ = shown;
+    folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
+    return true;
+}
+
+void TKelbrin::setMask(const QString& mask)
+{
+    mask_ = mask;
+    reReadFileList();
+}
+
+void TKelbrin::FormPaint()
+{
+    if (commandRunning_)
+        return;
+    reReadFolderList();
+    reReadFileList();
+}
+
+// The mounted volumes change rarely, and asking for them touches every one:
+// they are listed when the window is shown, not on every refresh.
+void TKelbrin::fillDrives()
+{
+    DriveComboBox->clear();
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    roots.sort();
+    for (const QString& root : roots)
+        DriveComboBox->addItem(QDir::toNativeSeparators(root), root);
+    selectCurrentDrive();
+}
+
+void TKelbrin::selectCurrentDrive()
+{
+    const QString root = QStorageInfo(QString::fromStdString(currentFolder_.string())).rootPath();
+    DriveComboBox->setCurrentIndex(DriveComboBox->findData(root));
+}
+
+void TKelbrin::reReadFolderList()
+{
+    DirectoryListBox->clear();
+    std::vector<std::filesystem::path> chain;
+    for (std::filesystem::path folder = currentFolder_;; folder = folder.parent_path()) {
+        chain.insert(chain.begin(), folder);
+        if (folder == folder.root_path() || folder.parent_path() == folder)
+            break;
+    }
+    // Asked of the style once, not once per folder: a large folder has thousands.
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    int depth = 0;
+    for (const std::filesystem::path& folder : chain) {
+        const std::string name = folder == folder.root_path() ? folder.string() : folder.filename().string();
+        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), folder, depth++, openIcon));
+    }
+    DirectoryListBox->setCurrentRow(DirectoryListBox->count() - 1);
+    for (const std::string& name : kelbrin::listSubfolders(currentFolder_))
+        DirectoryListBox->addItem(
+            FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, closedIcon));
+}
+
+void TKelbrin::reReadFileList() { showFiles(kelbrin::listFiles(currentFolder_, mask_.toStdString())); }
+
+void TKelbrin::showFiles(const std::vector<std::string>& names)
+{
+    FileListBox->clear();
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(displayName(name));
+        item->setData(ListWidgetFileList::NameRole, QByteArray::fromStdString(name));
+        FileListBox->addItem(item);
+    }
+}
+
+bool TKelbrin::showsFiles(const std::vector<std::string>& names) const
+{
+    if (static_cast<std::size_t>(FileListBox->count()) != names.size())
+        return false;
+    for (int i = 0; i < FileListBox->count(); ++i) {
+        if (FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray()
+            != QByteArray::fromStdString(names[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+void TKelbrin::reReadFileListKeepingSelection()
+{
+    // Most changes on disk leave the names alone: a command has already
+    // read the list again, or a file's bytes changed. Building the list
+    // anew is the costly part, so it is done only when the names differ.
+    const std::vector<std::string> names = kelbrin::listFiles(currentFolder_, mask_.toStdString());
+    if (showsFiles(names))
+        return;
+    QSet<QByteArray> selected;
+    for (const QListWidgetItem* item : FileListBox->selectedItems())
+        selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
+    showFiles(names);
+    // Runs of kept entries become ranges, selected in one call, for the same
+    // reason as in Select All.
+    const QAbstractItemModel* model = FileListBox->model();
+    QItemSelection kept;
+    for (int i = 0, runStart = -1; i <= FileListBox->count(); ++i) {
+        const bool keep = i < FileListBox->count()
+            && selected.contains(FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray());
+        if (keep && runStart < 0)
+            runStart = i;
+        if (!keep && runStart >= 0) {
+            kept.append(QItemSelectionRange(model->index(runStart, 0), model->index(i - 1, 0)));
+            runStart = -1;
+        }
+    }
+    if (!kept.isEmpty())
+        FileListBox->selectionModel()->select(kept, QItemSelectionModel::Select);
+}
+
+void TKelbrin::folderChangedOnDisk()
+{
+    // A command reads the list it took its selection from; it re-reads at its end.
+    if (commandRunning_) {
+        folderChangedDuringCommand_ = true;
+        return;
+    }
+    if (!folderChangeDelay_->isActive())
+        folderChangeDelay_->start();
+}
+
+void TKelbrin::followChangesOnDisk()
+{
+    if (commandRunning_) {
+        folderChangedDuringCommand_ = true;
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    reReadFileListKeepingSelection();
+    // The list follows for at most a tenth of the time.
+    const auto spent = std::chrono::milliseconds(took.elapsed());
+    folderChangeDelay_->setInterval(std::max(ShortestFollowInterval, spent * FollowTimeShare));
+}
+
+void TKelbrin::SelectAllClick()
+{
+    // One range for the whole list: selecting item by item merges every item
+    // into the selection so far, which takes minutes for a large folder.
+    const int count = FileListBox->count();
+    if (count == 0)
+        return;
+    const QAbstractItemModel* model = FileListBox->model();
+    FileListBox->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
+                                          QItemSelectionModel::Select);
+}
+
+void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command)
+{
+    {
+        CommandScope scope(*this);
+        FileListSnapshot fileList(*fileListView_, *fileListView_, *this);
+        QueuedStatusLog statusLog(*statusLogView_, *this);
+        BlockingPrompts prompts(prompts_, *this);
+        LongWork work(this, title);
+        // Known to closeEvent for as long as it runs, also when it throws.
+        struct Running {
+            Running(LongWork*& slot, LongWork& work) : slot_(slot) { slot_ = &work; }
+            ~Running() { slot_ = nullptr; }
+            LongWork*& slot_;
+        } running(runningWork_, work);
+        work.run([&](kelbrin::Progress& progress) {
+            kelbrin::BatchContext context{fileList, statusLog, prompts, &progress};
+            command(context);
+        });
+    }
+    if (closeRequested_) {
+        close();
+        return;
+    }
+    if (folderChangedDuringCommand_)
+        reReadFileListKeepingSelection();
+}
+
+void TKelbrin::enableCommands(bool enabled)
+{
+    for (QWidget* button : std::initializer_list<QWidget*>{SelectAll, Convert, ButtontoMp3, ButtonEdit, RemoveExcl,
+                                                           RemoveExclExcls, SetTag, Createm3u})
+        button->setEnabled(enabled);
+}
+
+void TKelbrin::closeEvent(QCloseEvent* event)
+{
+    // The work in hand stops first, leaving no half-written file; the window
+    // closes as soon as it has.
+    if (runningWork_) {
+        closeRequested_ = true;
+        runningWork_->cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TKelbrin::ConvertClick() { runCommand(Convert->text(), [](auto& context) { kelbrin::runConvert(context); }); }
+
+void TKelbrin::ButtontoMp3Click()
+{
+    runCommand(ButtontoMp3->text(), [](auto& context) { kelbrin::runToMp3(context); });
+}
+
+void TKelbrin::ButtonEditClick()
+{
+    statusLogView_->clear();
+    const auto selected = FileListBox->selectedItems().size();
+    if (selected != 1 && selected != 2) {
+        prompts_.error(std::string(kelbrin::messages::ChooseOneOrTwoFiles));
+        return;
+    }
+    {
+        CommandScope scope(*this);
+        kelbrin::SelectedFiles selection(*fileListView_, prompts_);
+        const std::string first = selection.Next();
+        const std::string second = selection.Next();
+        if (FormEditor && FormEditor->LoadFiles(currentFolder_, first, second, *statusLogView_))
+            FormEditor->exec();
+    }
+    // Files written by Cut or Join show up.
+    FormPaint();
+}
+
+void TKelbrin::SetTagClick()
+{
+    const kelbrin::TagInputs inputs{.artist = tagText(Artist),
+                                    .album = tagText(Album),
+                                    .year = tagText(Year),
+                                    .comment = tagText(Comment),
+                                    .previous = Previous->isChecked(),
+                                    .noName = NoName->isChecked(),
+                                    .compose = composedUtf8};
+    runCommand(SetTag->text(), [&](kelbrin::BatchContext& context) { kelbrin::runSetTag(context, inputs); });
+}
+
+void TKelbrin::PreviousClick()
+{
+    // Keeping the old tag keeps its title too, unless the user asks otherwise.
+    if (Previous->isChecked()) {
+        NoName->setEnabled(true);
+        NoName->setChecked(true);
+    } else {
+        NoName->setChecked(false);
+        NoName->setEnabled(false);
+    }
+}
+
+void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path& folder)
+{
+    const kelbrin::FolderDefaults defaults = kelbrin::folderDefaults(folder);
+    Album->setText(QString::fromStdString(defaults.album));
+    Artist->setText(QString::fromStdString(defaults.artist));
+}
+
+void TKelbrin::Createm3uClick()
+{
+    const std::string artist = Artist->text().toStdString();
+    runCommand(Createm3u->text(), [&](kelbrin::BatchContext& context) { kelbrin::runCreateM3u(context, artist); });
+}
+
+void TKelbrin::RemoveExclClick()
+{
+    runCommand(RemoveExcl->text(), [](auto& context) { kelbrin::runRemoveExcl(context); });
+}
+
+void TKelbrin::RemoveExclExclsClick()
+{
+    runCommand(RemoveExclExcls->text(), [](auto& context) { kelbrin::runRemoveExclExcls(context); });
+}

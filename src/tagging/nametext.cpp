@@ -1,9 +1,0 @@
-#include "tagging/nametext.h"
-
-#include "files/filesystem.h"
-
-namespace kelbrin {
-
-std::string fileNameText(const std::filesystem::path& path) { return utf8FromPath(path.filename()); }
-
-}  // namespace kelbrin
