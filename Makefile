@@ -7,11 +7,15 @@ PACKAGES := $(shell grep -v '^\#' packages.txt)
 
 .PHONY: run test build configure deps pictures install clean bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
 
-# Builds only the program, not the tests; `make run FOLDER=~/Music/Band/Live`
-# opens that folder first.
+# Builds the two programs, not the tests, and starts the window on
+# `make run FOLDER=~/Music/Band/Live`, else on the music folder or home.
+# The folder reaches the program through the environment, blanks and all.
 run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin
-	$(BUILD_DIR)/src/gui/kelbrin $(FOLDER)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin kelbrin-cli
+	@folder="$${FOLDER:-$$(xdg-user-dir MUSIC 2>/dev/null)}"; \
+	[ -n "$$FOLDER" ] || [ -d "$$folder" ] || folder="$$HOME"; \
+	echo "$(BUILD_DIR)/src/gui/kelbrin '$$folder'"; \
+	exec $(BUILD_DIR)/src/gui/kelbrin -- "$$folder"
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

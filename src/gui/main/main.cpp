@@ -2,32 +2,39 @@
 #include "gui/kelbrin.h"
 #include "gui/prompts.h"
 #include "gui/editor.h"
+#include "gui/startarguments.h"
 
-#include <QFile>
-
+#include <cstdio>
 #include <exception>
-#include <filesystem>
 
 namespace {
 
-// `kelbrin [FOLDER]`: the folder to show first, as the system spells its name.
-std::filesystem::path folderArgument()
+QStringList argumentsOf(int argc, char** argv)
 {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2)
-        return {};
-    return std::filesystem::path(QFile::encodeName(arguments.at(1)).toStdString());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before the window system starts: --help and --version need no display.
+    const StartArguments start = readStartArguments(argumentsOf(argc, argv));
+    if (!start.opensWindow) {
+        const QByteArray text = start.output.toLocal8Bit();
+        std::FILE* stream = start.outputIsProblem ? stderr : stdout;
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
+        return std::fflush(stream) == 0 ? start.exitCode : 1;
+    }
+
     QtPrompts prompts;
     KelbrinApplication application(argc, argv, prompts);
     KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
     try {
-        TKelbrin mainWindow(prompts, folderArgument());
+        TKelbrin mainWindow(prompts, start.folder);
         Kelbrin = &mainWindow;
         TFormEditor editor(prompts, &mainWindow);
         FormEditor = &editor;
