@@ -1,5 +1,6 @@
 #include "gui/editor.h"
 
+#include "gui/accessibility.h"
 #include "gui/guithread.h"
 #include "gui/longwork.h"
 #include "gui/controls/createcontrols.h"
@@ -112,6 +113,7 @@ TFormEditor::TFormEditor(kelbrin::Prompts& prompts, QWidget* parent)
     createControls();
     arrangeTabOrder();
     connectHandlers();
+    makeAccessible(*this);
 }
 
 TFormEditor::~TFormEditor()

@@ -1,5 +1,6 @@
 #include "gui/kelbrin.h"
 
+#include "gui/accessibility.h"
 #include "gui/elasticlayout.h"
 #include "gui/fixedheightdelegate.h"
 #include "gui/guithread.h"
@@ -133,6 +134,7 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folde
     folderChangeDelay_->setSingleShot(true);
     folderChangeDelay_->setInterval(ShortestFollowInterval);
     connectHandlers();
+    makeAccessible(*this);
 
     // The browser is filled when the window is first shown.
     if (std::string whyNot; !folder.empty() && !followFolder(folder, &whyNot) && !followFolder(folderOfFile(folder)))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/controls/enterpresses.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRect>
@@ -20,8 +22,9 @@ inline QPushButton* createButton(QWidget* parent, const char* name, const QStrin
 {
     auto* button = place(new QPushButton(caption, parent), name, geometry);
     button->setToolTip(hint);
-    // Enter in a field must not press a button.
+    // Enter in a field must not press a button; Enter on the button itself does.
     button->setAutoDefault(false);
+    pressOnEnter(button);
     return button;
 }
 

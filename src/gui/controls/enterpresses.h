@@ -1,0 +1,8 @@
+#pragma once
+
+class QAbstractButton;
+
+// Enter on a button that has the focus presses it, as Space does. The
+// button does not become a default button: Enter in a field still presses
+// nothing.
+void pressOnEnter(QAbstractButton* button);
