@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: run test build configure deps pictures install clean deb deb-deps deb-test bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
+.PHONY: run test build configure deps pictures install clean deb deb-test deb-test-deps bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
 
 # Builds the two programs, not the tests, and starts the window on
 # `make run FOLDER=~/Music/Band/Live`, else on the music folder or home.
@@ -74,12 +74,8 @@ clean:
 # folder, built as Debian builds its own (dpkg-buildflags: -O2 and all the
 # hardening flags) in a build folder of its own, without the tests.
 DEB_DIR ?= build-deb
-DEB_PACKAGES := $(shell grep -v '^\#' packages-deb.txt)
-deb-deps:
-	$(call install-missing,$(DEB_PACKAGES))
-
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
-deb: deps deb-deps
+deb: deps
 	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DKELBRIN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
 		-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
@@ -92,8 +88,16 @@ deb: deps deb-deps
 # Installs the package system-wide, so not part of `make test`: validates
 # it, installs it with apt, runs both programs from the installed paths,
 # removes it and checks that nothing of it is left.
-deb-test: deb
-	packaging/deb-test.sh kelbrin_*.deb
+DEB_TEST_PACKAGES := $(shell grep -v '^\#' packages-deb-test.txt)
+deb-test-deps:
+	$(call install-missing,$(DEB_TEST_PACKAGES))
+
+deb-test:
+	@if ! command -v dpkg-deb >/dev/null || ! command -v apt-get >/dev/null; then \
+		echo "deb-test: skipped: no dpkg-deb or apt-get, so this system installs no .deb packages"; \
+		exit 0; \
+	fi; \
+	$(MAKE) --no-print-directory deb deb-test-deps && packaging/deb-test.sh kelbrin_*.deb
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # in a build folder of its own.
