@@ -50,13 +50,18 @@ echo "== the installed programs"
 [ "$(command -v kelbrin)" = /usr/bin/kelbrin ] || fail "kelbrin is not on the PATH at /usr/bin"
 /usr/bin/kelbrin-cli --version
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/kelbrin --version
-for page in kelbrin kelbrin-cli; do
-    if command -v man >/dev/null; then
+# Slimmed-down systems tell dpkg to leave the manual pages out.
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+    echo "man: skipped: dpkg leaves /usr/share/man out on this system"
+elif ! command -v man >/dev/null; then
+    echo "man: skipped: man is not installed"
+else
+    for page in kelbrin kelbrin-cli; do
         [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man $page finds no page"
         man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows nothing"
         echo "man $page: $(man -w "$page")"
-    fi
-done
+    done
+fi
 
 album="$folder/Aurora Fields/Live"
 mkdir -p "$album"
