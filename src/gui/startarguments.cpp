@@ -16,7 +16,7 @@ const char* const HelpText =
     "\n"
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
-    "  -v, --version  Show the version and exit.\n"
+    "  -V, --version  Show the version and exit.\n"
     "\n"
     "The window system's own options (-platform, -style and the like) are\n"
     "passed on to it.\n";
@@ -61,7 +61,7 @@ StartArguments readStartArguments(const QStringList& arguments)
     // Single-dash words are the window system's options, as in "-platform".
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
     acceptWindowSystemOptions(parser);

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{{"--help"}, false, 0, "Usage: kelbrin [FOLDER | FILE]\n", false, ""},
                     StartCase{{"-h"}, false, 0, "Usage: kelbrin", false, ""},
                     StartCase{{"--version"}, false, 0, "kelbrin 0.", false, ""},
-                    StartCase{{"-v"}, false, 0, "kelbrin 0.", false, ""},
+                    StartCase{{"-V"}, false, 0, "kelbrin 0.", false, ""},
                     StartCase{{AFolderWithABlank}, true, 0, "", false, AFolderWithABlank},
                     StartCase{{"--", "-odd name"}, true, 0, "", false, "-odd name"},
                     StartCase{{"-platform", "offscreen", AFolderWithABlank}, true, 0, "", false, AFolderWithABlank},
