@@ -77,6 +77,12 @@ void planRun(const Invocation& invocation, const std::vector<FolderWork>& work, 
     for (const FolderWork& folder : work) {
         if (work.size() > 1)
             output.statusLine(folder.shown);
+        for (const std::string& line : folder.cannotOpen) {
+            ++tally.failed;
+            output.statusLine(line);
+        }
+        if (folder.names.empty())
+            continue;
         const std::string artist = invocation.command == Command::M3u ? playlistArtist(invocation, folder) : "";
         for (const FileOutcome& outcome : planFolder(invocation, folder, artist)) {
             count(tally, outcome);
@@ -95,7 +101,11 @@ void run(const Invocation& invocation, const std::vector<FolderWork>& work, Cons
         ConsoleReport report(output);
         BatchContext context{list, report, report, &progress};
         progress.startFolder(filesBefore);
-        const BatchResult result = runOnFolder(invocation, folder, context);
+        // Kept apart from the log lines, which the command clears as it starts.
+        for (const std::string& line : folder.cannotOpen)
+            report.error(line);
+        tally.failed += static_cast<int>(folder.cannotOpen.size());
+        const BatchResult result = folder.names.empty() ? BatchResult{} : runOnFolder(invocation, folder, context);
         report.print(work.size() > 1 ? folder.shown : std::string());
         filesBefore += static_cast<int>(folder.names.size());
         tally.done += result.done;

@@ -1,8 +1,10 @@
 #include "cli/worklist.h"
 
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "frontend/filefilters.h"
+#include "frontend/messages.h"
 
 #include <algorithm>
 #include <map>
@@ -18,7 +20,11 @@ std::filesystem::path openedFolder(const std::filesystem::path& folder)
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (!error)
         return canonical;
-    return std::filesystem::absolute(folder.empty() ? std::filesystem::path(".") : folder, error).lexically_normal();
+    const std::filesystem::path given = folder.empty() ? std::filesystem::path(".") : folder;
+    std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    // Below a folder whose path is longer than the system takes, only the
+    // way from where the user stands still leads there.
+    return error ? given : absolute.lexically_normal();
 }
 
 bool isFolder(const std::filesystem::path& path)
@@ -44,10 +50,17 @@ void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path,
                std::string_view mask, bool recursive)
 {
     const std::filesystem::path folder = openedFolder(path);
-    FolderWork here{folder, shown, listFiles(folder, mask)};
-    if (!here.names.empty())
+    FolderListing listing = listFolder(folder, mask);
+    FolderWork here{folder, shown, std::move(listing.names), {}};
+    // A folder or file that cannot be opened is said, never passed over.
+    if (!listing.failure.empty())
+        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(shown), listing.failure));
+    for (const FolderListing::Unreadable& entry : listing.unreadable)
+        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(entry.name), entry.reason));
+    const bool listed = listing.failure.empty();
+    if (!here.names.empty() || !here.cannotOpen.empty())
         work.push_back(std::move(here));
-    if (!recursive)
+    if (!recursive || !listed)
         return;
     for (const std::string& name : listSubfolders(folder)) {
         // A link to a folder is not walked into: it may lead back up the tree,
@@ -70,6 +83,21 @@ void sortAsListed(FolderWork& work)
                      [&place](const std::string& a, const std::string& b) { return place(a) < place(b); });
 }
 
+// Why a name given as a file cannot be worked on as one: a pipe, a device or
+// a socket is no file, and a path the system cannot take has its reason.
+// Empty for a file, and for a name that nothing has (the not-found question
+// is asked for it).
+std::string whyNotAFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error)
+        return error == std::errc::no_such_file_or_directory ? std::string() : reasonForError(error.value());
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status))
+        return {};
+    return std::string(reasons::NotAFile);
+}
+
 }  // namespace
 
 std::filesystem::path operandPath(const std::string& operand) { return pathFromUtf8(operand); }
@@ -90,7 +118,11 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
         auto [group, added] = fileGroups.try_emplace(folder, work.size());
         if (added) {
             const std::string shownFolder = utf8FromPath(path.parent_path());
-            work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}});
+            work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}, {}});
+        }
+        if (const std::string reason = whyNotAFile(path); !reason.empty()) {
+            work[group->second].cannotOpen.push_back(messages::withReason(messages::cannotOpen(operand), reason));
+            continue;
         }
         std::vector<std::string>& names = work[group->second].names;
         if (std::find(names.begin(), names.end(), name) == names.end())

@@ -15,12 +15,16 @@ struct FolderWork {
     std::filesystem::path folder;  // as the window opens it: absolute, links resolved
     std::string shown;             // as the user named it
     std::vector<std::string> names;
+    // "Cannot open" lines of what the walk met here and could not open: the
+    // folder itself, or names in it, or files given of it that are no files.
+    std::vector<std::string> cannotOpen;
 };
 
 // The folders of a run in the order they are worked on. Folders given bring
 // the files that `mask` lists, and with `recursive` every folder below them,
 // each after its parent, in name order; files given are grouped by their
-// folder. Folders that offer nothing to work on are left out.
+// folder. Folders that offer nothing to work on, and nothing to report, are
+// left out.
 std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive);
 
 int countFiles(const std::vector<FolderWork>& work);

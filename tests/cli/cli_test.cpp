@@ -11,6 +11,8 @@
 #include "commands/editor/join.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
+#include "files/intentrecord.h"
+#include "files/temporaryname.h"
 #include "frontend/filefilters.h"
 #include "commands/playlist/createm3u.h"
 #include "commands/tag/folderdefaults.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +252,9 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
          {"Not \".mp3\": 06 Old.wav", "0 done, 1 refused, 0 failed"}, ""},
         {"a name that is not there", nothing, {"convert", "Band/Live/gone.mp3", "Band/Live/01 Intro.mp3"}, 1,
          {"File gone.mp3 not found", "1 done, 0 refused, 1 failed"}, ""},
+        {"a pipe where a file is expected", [](const fs::path& t) { ::mkfifo((t / Album / "pipe.mp3").c_str(), 0644); },
+         {"tag", "Band/Live/pipe.mp3", "Band/Live/01 Intro.mp3"}, 1,
+         {"Cannot open: Band/Live/pipe.mp3 (not a file)", "1 done, 0 refused, 1 failed"}, ""},
         {"quiet", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "-q", "Band/Live"}, 1, {}, ""},
         {"length", nothing, {"length", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"}, 0, {},
          "0:02,500  Band/Live/01 Intro.mp3\n0:01,000  Band/Live/05 Take.wav\n"},
@@ -339,6 +346,69 @@ void makeLibrary(const fs::path& music)
     write(music / "Solo" / "First" / "01 Alone.mp3", standardStream(BytesPerSecond));
     write(music / "Solo" / "First" / "02 Again.mp3", standardStream(BytesPerSecond));
     write(music / "Solo" / "bonus.mp3", standardStream(BytesPerSecond));
+}
+
+// A folder whose path is longer than the system takes cannot be listed; the
+// walk says so rather than pass it over.
+TEST(CommandLine, AFolderTooDeepForTheSystemGetsItsLine)
+{
+    TempFolder tree;
+    write(tree.path() / "Deep" / "01 Top.mp3", standardStream(BytesPerSecond));
+    const std::string part(200, 'd');
+    int folder = ::open((tree.path() / "Deep").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    for (std::size_t length = (tree.path() / "Deep").string().size(); length <= PATH_MAX; length += part.size() + 1) {
+        ASSERT_EQ(::mkdirat(folder, part.c_str(), 0755), 0);
+        const int below = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = below;
+        ASSERT_GE(folder, 0);
+    }
+    const int song = ::openat(folder, "02 Deep.mp3", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(song, 0);
+    ::close(song);
+    ::close(folder);
+
+    const CliRun run = runCli({"tag", "-r", "Deep"}, tree.path());
+    // std::filesystem cannot remove what it cannot name; rm can.
+    std::system(("rm -rf '" + (tree.path() / "Deep").string() + "'").c_str());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> lines = run.errLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.starts_with("Cannot open: Deep/dd") && line.ends_with(" (name too long)");
+              }),
+              1)
+        << run.err;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1 done, 0 refused, 1 failed"), lines.end()) << run.err;
+}
+
+// Set Tag killed, or cut off by a power cut, leaves its record: the next
+// command, also one given single files, first cuts off the tag whose length
+// reached the disk without its bytes, and then tags the file once.
+TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
+{
+    TempFolder tree;
+    const Bytes stream = standardStream(BytesPerSecond);
+    write(tree.path() / Album / "01 Intro.mp3", concat({stream, Bytes(128, std::byte{0})}));
+    IntentRecord record;
+    const Bytes tag = tagRecord("Intro");
+    record.growths.push_back({"01 Intro.mp3", static_cast<std::int64_t>(stream.size()),
+                              static_cast<std::int64_t>(stream.size() + 128), digestOf(tag.data(), tag.size())});
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    write(tree.path() / Album / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
+          bytesOf(renderIntentRecord(record)));
+
+    const CliRun run = runCli({"tag", "Band/Live/01 Intro.mp3"}, tree.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Bytes after = readAll(tree.path() / Album / "01 Intro.mp3");
+    ASSERT_EQ(after.size(), stream.size() + 128);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
+    EXPECT_EQ(static_cast<char>(after[stream.size()]), 'T');
+    for (const auto& entry : fs::directory_iterator(tree.path() / Album))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".kelbrin-")) << entry.path();
 }
 
 TEST(CommandLine, RecursiveWorksOnEachFolderAsTheWindowDoesWhenItIsOpenThere)

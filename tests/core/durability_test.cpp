@@ -100,7 +100,7 @@ TEST(DurableOutputs, AFlushErrorKeepsEveryOutputFromItsName)
     folder.write("cut1.wav", Earlier);
     {
         BrokenCalls broken({faults::Call::Flush});
-        EXPECT_EQ(cutAt(folder, "a.mp3", "cut").error, "Cannot write: cut1.wav");
+        EXPECT_TRUE(cutAt(folder, "a.mp3", "cut").error.starts_with("Cannot write: cut1.wav"));
     }
     EXPECT_EQ(folder.read("cut1.wav"), Earlier);
     EXPECT_FALSE(folder.exists("cut2.wav"));

@@ -197,12 +197,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CutRefusals, testing::Values(
                 f.write("y2.wav", bytesOf("keep"));
                 std::filesystem::permissions(f / "y2.wav", std::filesystem::perms::owner_read);
             },
-            "y", " 0:01,000", "Cannot write: y2.wav"},
-    CutRefusal{"missing_folder", [](const TempFolder&) {}, "nowhere/y", " 0:01,000", "Cannot write: nowhere/y1.wav"},
+            "y", " 0:01,000", "Cannot write: y2.wav (read-only)"},
+    CutRefusal{"missing_folder", [](const TempFolder&) {}, "nowhere/y", " 0:01,000",
+               "Cannot write: nowhere/y1.wav (no such file or folder)"},
     // The second part cannot take its name: the first must not stay behind.
     CutRefusal{"second_name_taken_by_a_folder",
             [](const TempFolder& f) { std::filesystem::create_directory(f / "y2.wav"); }, "y", " 0:01,000",
-            "Cannot write: y2.wav"}),
+            "Cannot write: y2.wav (a folder has that name)"}),
     [](const testing::TestParamInfo<CutRefusal>& info) { return std::string(info.param.what); });
 
 TEST(Cut, AFailedSecondPartLeavesAnEarlierFirstPartAsItWas)
@@ -212,7 +213,7 @@ TEST(Cut, AFailedSecondPartLeavesAnEarlierFirstPartAsItWas)
     folder.write("y1.wav", bytesOf("an earlier cut, kept"));
     std::filesystem::create_directory(folder / "y2.wav");
 
-    EXPECT_EQ(cut(folder, "song.mp3", "y", " 0:01,000").error, "Cannot write: y2.wav");
+    EXPECT_EQ(cut(folder, "song.mp3", "y", " 0:01,000").error, "Cannot write: y2.wav (a folder has that name)");
     EXPECT_EQ(folder.read("y1.wav"), bytesOf("an earlier cut, kept"));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"song.mp3", "y1.wav", "y2.wav"}));
 }
@@ -276,7 +277,8 @@ TEST(Cut, AFirstPartThatCannotBeTakenBackIsReported)
     };
     const EditOutcome outcome = cut(folder, "song.mp3", "y", " 0:01,000");
     faults::hook = nullptr;
-    EXPECT_EQ(outcome.error, "Cannot write: y2.wav\ny1.wav could not be put back as it was");
+    EXPECT_TRUE(outcome.error.starts_with("Cannot write: y2.wav")) << outcome.error;
+    EXPECT_TRUE(outcome.error.ends_with("\ny1.wav could not be put back as it was")) << outcome.error;
     EXPECT_FALSE(folder.exists("y2.wav"));
     bool earlierKept = false;
     for (const std::string& name : folder.names())

@@ -199,11 +199,12 @@ INSTANTIATE_TEST_SUITE_P(Table, JoinRefusals, testing::Values(
                     f.write("j.wav", bytesOf("keep"));
                     std::filesystem::permissions(f / "j.wav", std::filesystem::perms::owner_read);
                 },
-                "j", "Cannot write: j.wav"},
-    JoinRefusal{"missing_folder", [](const TempFolder&) {}, "nowhere/j", "Cannot write: nowhere/j.wav"},
+                "j", "Cannot write: j.wav (read-only)"},
+    JoinRefusal{"missing_folder", [](const TempFolder&) {}, "nowhere/j",
+                "Cannot write: nowhere/j.wav (no such file or folder)"},
     JoinRefusal{"name_taken_by_a_folder",
                 [](const TempFolder& f) { std::filesystem::create_directory(f / "j.wav"); }, "j",
-                "Cannot write: j.wav"}),
+                "Cannot write: j.wav (a folder has that name)"}),
     [](const testing::TestParamInfo<JoinRefusal>& info) { return std::string(info.param.what); });
 
 TEST(Join, RefusesAnOutputTooLargeForTheHeader)

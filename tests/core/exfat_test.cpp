@@ -5,7 +5,9 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "files/folderlisting.h"
+#include "files/faults.h"
 #include "folderstate.h"
+#include "killpoint.h"
 #include "commands/rename/removesuffix.h"
 #include "testsupport.h"
 
@@ -18,6 +20,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <set>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -142,6 +148,93 @@ TEST(ExfatThroughFuse, RenamesCutsAndReplacesWithoutHardLinks)
 
     listFiles(folder, "*.*");
     EXPECT_EQ(namesIn(folder), (Lines{"a.mp3", "b!.mp3", "b.mp3", "song.mp3", "song.wav", "y1.wav", "y2.wav"}));
+}
+
+// Killed at each rename, where the file system takes a name by creating an
+// empty file first and a Cut keeps the earlier first part aside by moving it:
+// the next listing leaves every file as it was or as the command leaves it,
+// no empty file under a new name, and nothing hidden.
+TEST(ExfatThroughFuse, KilledRenamesAndCutsAreUndoneOrCompletedByTheNextListing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system of its own needs root";
+    if (shell("command -v mkfs.exfat && command -v mount.exfat-fuse") != 0)
+        GTEST_SKIP() << "the exFAT tools (exfatprogs, exfat-fuse) are not installed";
+    TempFolder work;
+    ExfatMount stick(work.path());
+    if (!stick.mounted())
+        GTEST_SKIP() << "no loop device or FUSE here";
+    const fs::path folder = stick.folder() / "album";
+
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        std::function<void()> run;
+    };
+    const Lines marked{"a!.mp3", "b!.mp3", "c!.mp3"};
+    const std::vector<Case> cases = {
+        {"Remove !",
+         [&] {
+             for (const std::string& name : marked)
+                 write(folder / name, bytesOf(name));
+         },
+         [&] {
+             FakeFileList list(folder, allSelected(marked));
+             FakeStatusLog log;
+             FakePrompts prompts;
+             BatchContext context{list, log, prompts};
+             runRemoveExcl(context);
+         }},
+        {"Cut",
+         [&] {
+             write(folder / "song.mp3", standardStream(40'000));
+             write(folder / "y1.wav", bytesOf("an earlier first part"));
+             write(folder / "y2.wav", bytesOf("an earlier second part"));
+         },
+         [&] {
+             FilePair pair;
+             CopyBuffer buffer = makeCopyBuffer();
+             if (pair.load(folder, "song.mp3", {}).loaded)
+                 runCut(pair, "y", " 0:01,000", buffer);
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto fresh = [&] {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            c.build();
+        };
+        fresh();
+        const FolderSnapshot before = snapshot(folder);
+        const std::vector<faults::Call> sequence = callsOf(c.run);
+        const FolderSnapshot expected = snapshot(folder);
+        const std::vector<int> moments = callsOfKind(sequence, faults::Call::Rename);
+        ASSERT_FALSE(moments.empty()) << c.name;
+        for (const int moment : moments) {
+            fresh();
+            runKilledAt(moment, c.run);
+            listFiles(folder, "*.*");
+            const FolderSnapshot after = snapshot(folder);
+            std::set<std::string> names;
+            for (const FolderSnapshot* shot : {&before, &expected, &after})
+                for (const auto& [name, state] : *shot)
+                    names.insert(name);
+            const auto state = [](const FolderSnapshot& shot, const std::string& name) {
+                const auto found = shot.find(name);
+                return found == shot.end() ? std::optional<FileState>() : std::optional<FileState>(found->second);
+            };
+            for (const std::string& name : names) {
+                const std::string where = std::string(c.name) + " killed at call " + std::to_string(moment) + ": " + name;
+                EXPECT_FALSE(isTemporaryName(name) && after.count(name)) << where << " left behind";
+                EXPECT_TRUE(state(after, name) == state(before, name) || state(after, name) == state(expected, name))
+                    << where << " is neither as it was nor complete";
+            }
+            // And the command, run again, finds nothing in its way.
+            c.run();
+            EXPECT_EQ(snapshot(folder), expected) << c.name << " run again after the kill at call " << moment;
+        }
+        std::cout << "[ figures  ] exFAT " << c.name << ": " << moments.size() << " kills at renames\n";
+    }
 }
 
 #endif

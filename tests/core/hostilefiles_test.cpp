@@ -181,7 +181,8 @@ TEST(ReadOnly, CutIntoAReadOnlyFolderWritesNothing)
             return false;
         CopyBuffer buffer = makeCopyBuffer();
         const EditOutcome outcome = runCut(pair, "part", " 0:01,000", buffer);
-        return outcome.error == messages::cannotWrite("part1.wav") && snapshot(root.path()) == before;
+        return outcome.error == messages::withReason(messages::cannotWrite("part1.wav"), "no permission")
+            && snapshot(root.path()) == before;
     });
     EXPECT_EQ(code, 0);
 }

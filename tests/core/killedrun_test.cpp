@@ -9,6 +9,7 @@
 #include "files/folderlisting.h"
 #include "files/temporaryname.h"
 #include "folderstate.h"
+#include "killpoint.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -183,5 +184,79 @@ TEST_P(KilledRun, LeavesEveryFileWholeAndNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Commands, KilledRun, testing::ValuesIn(killedCases()),
                          [](const testing::TestParamInfo<KilledCase>& info) { return info.param.name; });
+
+#endif
+
+#ifndef _WIN32
+
+namespace {
+
+// Every name of the three snapshots that is neither as it was nor as the
+// command leaves it, or a hidden file left behind.
+std::vector<std::string> brokenPromises(const FolderSnapshot& before, const FolderSnapshot& expected,
+                                        const FolderSnapshot& after)
+{
+    std::set<std::string> names;
+    for (const FolderSnapshot* shot : std::initializer_list<const FolderSnapshot*>{&before, &expected, &after})
+        for (const auto& [name, state] : *shot)
+            names.insert(name);
+    const auto state = [](const FolderSnapshot& shot, const std::string& name) {
+        const auto found = shot.find(name);
+        return found == shot.end() ? std::optional<FileState>() : std::optional<FileState>(found->second);
+    };
+    std::vector<std::string> broken;
+    for (const std::string& name : names) {
+        if (isTemporaryName(name) ? after.count(name) != 0
+                                  : state(after, name) != state(before, name) && state(after, name) != state(expected, name))
+            broken.push_back(name);
+    }
+    return broken;
+}
+
+}  // namespace
+
+// A Cut killed at each of its renames, the second one among them: once the
+// folder is listed again both parts are new, or both are as they were, and
+// nothing hidden is left.
+TEST(KilledCut, AtEachRenameIsUndoneOrCompletedByTheNextListing)
+{
+    const Bytes earlier = bytesOf("an earlier output");
+    for (const bool named : {false, true}) {
+        const auto build = [&](const TempFolder& folder) {
+            folder.write("big.mp3", standardStream(LargeInput));
+            folder.write("part1.wav", earlier);
+            folder.write("part2.wav", bytesOf("an earlier second part"));
+        };
+        FolderSnapshot before, expected;
+        std::vector<faults::Call> sequence;
+        {
+            TempFolder clean;
+            build(clean);
+            before = snapshot(clean.path());
+            sequence = callsOf([&] { runCutCase(clean.path()); }, named);
+            expected = snapshot(clean.path());
+        }
+        ASSERT_NE(before, expected);
+        std::vector<int> moments = callsOfKind(sequence, faults::Call::Rename);
+        for (const faults::Call also : {faults::Call::Link, faults::Call::Remove, faults::Call::Flush})
+            for (const int moment : callsOfKind(sequence, also))
+                moments.push_back(moment);
+        ASSERT_GE(callsOfKind(sequence, faults::Call::Rename).size(), 2u);
+        int completed = 0;
+        for (const int moment : moments) {
+            TempFolder folder;
+            build(folder);
+            runKilledAt(moment, [&] { runCutCase(folder.path()); }, named);
+            listFiles(folder.path(), "*.*");
+            const FolderSnapshot after = snapshot(folder.path());
+            completed += after == expected;
+            EXPECT_EQ(brokenPromises(before, expected, after), std::vector<std::string>{})
+                << (named ? "named temporaries, " : "") << "killed at call " << moment << " ("
+                << callName(sequence[static_cast<std::size_t>(moment)]) << ")";
+        }
+        std::cout << "[ figures  ] Cut" << (named ? " with named temporaries" : "") << ": " << moments.size()
+                  << " kills at renames, links, removals and flushes; " << completed << " completed\n";
+    }
+}
 
 #endif

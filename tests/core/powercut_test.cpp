@@ -13,6 +13,7 @@
 #include "files/folderlisting.h"
 #include "folderstate.h"
 #include "commands/playlist/createm3u.h"
+#include "commands/rename/removesuffix.h"
 #include "commands/tag/updatetag.h"
 #include "testsupport.h"
 
@@ -20,7 +21,10 @@
 
 #ifdef __linux__
 
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -46,6 +50,8 @@ namespace fs = std::filesystem;
 // but no data: what a power cut leaves on the disk.
 constexpr unsigned long GoingDown = _IOR('X', 125, std::uint32_t);
 constexpr std::uint32_t FlushJournalOnly = 1;
+// Neither the data nor the journal: only what was flushed before survives.
+constexpr std::uint32_t FlushNothing = 2;
 
 constexpr std::size_t LargeInput = 4u << 20;
 constexpr int ChildSkipped = 77;
@@ -56,6 +62,14 @@ struct PowerCase {
     const char* name;
     std::vector<std::pair<std::string, Bytes>> files;
     Run run;
+    std::uint32_t shutdown = FlushJournalOnly;
+    // Cut also between the writes, not only at flushes and renames.
+    bool atEveryWrite = false;
+    // Cut only once the command has returned.
+    bool afterwardsOnly = false;
+    // Cuts, besides those at chosen calls, at moments drawn at random over
+    // the command's run, as a real power cut comes.
+    int randomCuts = 0;
 };
 
 void batchOf(const fs::path& folder, const std::vector<std::string>& names, const std::function<void(BatchContext&)>& command)
@@ -68,6 +82,36 @@ void batchOf(const fs::path& folder, const std::vector<std::string>& names, cons
     FakePrompts prompts;
     BatchContext context{list, log, prompts};
     command(context);
+}
+
+constexpr int UntaggedFileCount = 16;
+constexpr int MarkedFileCount = 40;
+
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+// Sizes that put the end of the file, and so the tag, anywhere in a block.
+Files untaggedFiles()
+{
+    Files files;
+    for (int i = 0; i < UntaggedFileCount; ++i)
+        files.push_back({"0" + std::to_string(i) + " song.mp3", standardStream(20'000 + 1'000 * i + 61 * i)});
+    return files;
+}
+
+Files markedFiles()
+{
+    Files files;
+    for (int i = 0; i < MarkedFileCount; ++i)
+        files.push_back({"song " + std::to_string(i) + "!.mp3", bytesOf("song " + std::to_string(i))});
+    return files;
+}
+
+std::vector<std::string> namesOf(const Files& files)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        names.push_back(name);
+    return names;
 }
 
 std::vector<PowerCase> powerCases()
@@ -99,6 +143,18 @@ std::vector<PowerCase> powerCases()
          [tag](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [tag](BatchContext& c) { runSetTag(c, tag); }); }},
         {"CreateM3u", {{"a.mp3", large}, {"b.mp3", large}, {"album.m3u", earlier}},
          [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](BatchContext& c) { runCreateM3u(c, "Artist"); }); }},
+        // A tag that lengthens a file: the length may reach the journal
+        // before the bytes do, and leave zeros where the tag should be.
+        {"SetTagOverUntaggedFiles", untaggedFiles(),
+         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](BatchContext& c) { runSetTag(c, tag); }); },
+         FlushJournalOnly, true, false, 24},
+        {"SetTagOverUntaggedFilesNothingFlushed", untaggedFiles(),
+         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](BatchContext& c) { runSetTag(c, tag); }); },
+         FlushNothing, true, false, 24},
+        // Reported done, so on the disk, though the power goes at once.
+        {"RemoveExclNothingFlushed", markedFiles(),
+         [](const fs::path& f) { batchOf(f, namesOf(markedFiles()), [](BatchContext& c) { runRemoveExcl(c); }); },
+         FlushNothing, false, true},
     };
 }
 
@@ -132,6 +188,7 @@ private:
 struct Cut {
     int atCall = -1;   // -1: after the command returned
     int root = -1;
+    std::uint32_t shutdown = FlushJournalOnly;
     int calls = 0;
     bool done = false;
 };
@@ -139,7 +196,7 @@ Cut powerCut;
 
 void cutThePower()
 {
-    std::uint32_t flags = FlushJournalOnly;
+    std::uint32_t flags = powerCut.shutdown;
     ::ioctl(powerCut.root, GoingDown, &flags);
     powerCut.done = true;
 }
@@ -180,12 +237,14 @@ bool isKeptEarlierFile(const std::optional<FileState>& kept, const FolderSnapsho
     return false;
 }
 
-// The moments to cut at: before each flush and rename the command makes.
-std::vector<int> momentsOf(const std::vector<faults::Call>& sequence)
+// The moments to cut at: before each flush and rename the command makes
+// (and each write, where asked), and after it returned.
+std::vector<int> momentsOf(const std::vector<faults::Call>& sequence, const PowerCase& c)
 {
     std::vector<int> moments;
-    for (std::size_t n = 0; n < sequence.size(); ++n)
-        if (sequence[n] == faults::Call::Flush || sequence[n] == faults::Call::Rename)
+    for (std::size_t n = 0; n < sequence.size() && !c.afterwardsOnly; ++n)
+        if (sequence[n] == faults::Call::Flush || sequence[n] == faults::Call::Rename
+            || (c.atEveryWrite && sequence[n] == faults::Call::Write))
             moments.push_back(static_cast<int>(n));
     moments.push_back(-1);
     return moments;
@@ -201,39 +260,35 @@ int checkOn(LoopDisk& disk, const std::vector<PowerCase>& cases)
         build(disk.folder(), c);
         const FolderSnapshot before = snapshot(disk.folder());
         std::vector<faults::Call> sequence;
+        std::chrono::duration<double> took{};
         {
             FaultInjection counting(-1, faults::Effect::None);
+            const auto began = std::chrono::steady_clock::now();
             c.run(disk.folder());
+            took = std::chrono::steady_clock::now() - began;
             sequence = counting.sequence();
         }
         const FolderSnapshot expected = snapshot(disk.folder());
-        const std::vector<int> moments = momentsOf(sequence);
+        const std::vector<int> moments = momentsOf(sequence, c);
         int changed = 0;
-        for (const int moment : moments) {
-            build(disk.folder(), c);
-            // In a process of its own, which is gone when the folder is
-            // looked at again, as after a real power cut.
-            const pid_t child = ::fork();
-            if (child == 0) {
-                powerCut = {moment, ::open(disk.mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-                faults::hook = &cutAtCall;
-                c.run(disk.folder());
-                if (!powerCut.done)
-                    cutThePower();
-                ::_exit(0);
-            }
-            ::waitpid(child, nullptr, 0);
+        // Looks at the folder after a cut, as the next run of the program would.
+        const auto checkAfter = [&](const std::string& when, bool returned) {
             if (!disk.unmount() || !disk.mount())
-                return problems + 1000;
+                return false;
             listFiles(disk.folder(), "*.*");
             const FolderSnapshot after = snapshot(disk.folder());
             changed += after != before;
+            // What a command has reported done is on the disk.
+            if (returned && after != expected) {
+                std::cerr << c.name << " cut after it returned: its work is not on the disk\n";
+                ++problems;
+            }
             std::set<std::string> names;
             for (const FolderSnapshot* shot : std::initializer_list<const FolderSnapshot*>{&before, &expected, &after})
                 for (const auto& [name, state] : *shot)
                     names.insert(name);
             for (const std::string& name : names) {
-                const std::string where = std::string(c.name) + " cut at call " + std::to_string(moment) + ": " + name;
+                const std::string where = std::string(c.name) + " cut " + when + ": " + name;
                 if (isTemporaryName(name)) {
                     if (after.count(name) && !isKeptEarlierFile(stateOf(after, name), before, expected, after)) {
                         std::cerr << where << " left behind\n";
@@ -244,8 +299,45 @@ int checkOn(LoopDisk& disk, const std::vector<PowerCase>& cases)
                     ++problems;
                 }
             }
+            return true;
+        };
+        for (const int moment : moments) {
+            build(disk.folder(), c);
+            // In a process of its own, which is gone when the folder is
+            // looked at again, as after a real power cut.
+            const pid_t child = ::fork();
+            if (child == 0) {
+                powerCut = {moment, ::open(disk.mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), c.shutdown};
+                faults::hook = &cutAtCall;
+                c.run(disk.folder());
+                if (!powerCut.done)
+                    cutThePower();
+                ::_exit(0);
+            }
+            ::waitpid(child, nullptr, 0);
+            if (!checkAfter("at call " + std::to_string(moment), moment == -1))
+                return problems + 1000;
         }
-        std::cout << "[ figures  ] " << c.name << ": " << moments.size() << " power cuts, " << changed
+        std::mt19937 random(20261217);
+        std::uniform_real_distribution<double> at(0.0, took.count());
+        for (int cut = 0; cut < c.randomCuts; ++cut) {
+            build(disk.folder(), c);
+            const int root = ::open(disk.mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                c.run(disk.folder());
+                ::_exit(0);
+            }
+            const double moment = at(random);
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment));
+            std::uint32_t flags = c.shutdown;
+            ::ioctl(root, GoingDown, &flags);
+            ::close(root);
+            ::waitpid(child, nullptr, 0);
+            if (!checkAfter("after " + std::to_string(moment * 1e3) + " ms", false))
+                return problems + 1000;
+        }
+        std::cout << "[ figures  ] " << c.name << ": " << moments.size() + c.randomCuts << " power cuts, " << changed
                   << " left the command's work on the disk\n";
         if (!disk.unmount())
             return problems + 1000;

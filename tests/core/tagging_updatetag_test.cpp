@@ -414,6 +414,42 @@ TEST(SetTag, TagsTheSelectionReportsFailuresAndKeepsTheList)
     EXPECT_TRUE(run.list.entries_[0].selected);
 }
 
+// Tags are planned and written in groups; every selected file gets one tag,
+// across the groups' borders and past names that went away, and the group's
+// record of appended tags goes once the tags are on the disk.
+TEST(SetTag, ManyFilesAreEachTaggedOnceAndNoRecordStays)
+{
+    constexpr int FileCount = 150;
+    TempFolder folder;
+    std::vector<FakeFileList::Entry> entries;
+    for (int i = 0; i < FileCount; ++i) {
+        const std::string name = std::to_string(100 + i) + "song.mp3";
+        entries.push_back({name, i % 3 != 0});
+        if (i != 70)
+            folder.write(name, filler(300 + i));
+    }
+    BatchRun run(folder.path(), entries);
+    runSetTag(run.context, {.artist = "Band"});
+
+    EXPECT_EQ(run.report(), (std::vector<std::string>{"TAGs inserted.", "question: File 170song.mp3 not found"}));
+    std::vector<std::string> expectedNames;
+    for (int i = 0; i < FileCount; ++i) {
+        const std::string name = entries[static_cast<std::size_t>(i)].name;
+        if (i == 70)
+            continue;
+        expectedNames.push_back(name);
+        const Bytes bytes = folder.read(name);
+        if (!entries[static_cast<std::size_t>(i)].selected) {
+            EXPECT_EQ(bytes, filler(300 + i)) << name;
+            continue;
+        }
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(300 + i + 128)) << name;
+        EXPECT_EQ(lastRecord(bytes), recordOf({.title = "song", .artist = "Band"})) << name;
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(folder.names(), expectedNames);
+}
+
 TEST(SetTag, EmptySelectionChangesNothing)
 {
     TempFolder folder;

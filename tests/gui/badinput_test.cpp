@@ -95,9 +95,9 @@ TEST_P(OutputNames, AreWrittenAsTypedOrRefusedWithABox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, OutputNames, testing::Values(
-    OutputNameCase{"in a folder that does not exist", "nowhere/x", "Cannot write: nowhere/x1.wav"},
+    OutputNameCase{"in a folder that does not exist", "nowhere/x", "Cannot write: nowhere/x1.wav (no such file or folder)"},
     OutputNameCase{"with a zero character", std::string("be\0fore", 7), std::string("Cannot write: be\0fore1.wav", 26)},
-    OutputNameCase{"too long for a name", std::string(300, 'n'), "Cannot write: " + std::string(300, 'n') + "1.wav"},
+    OutputNameCase{"too long for a name", std::string(300, 'n'), "Cannot write: " + std::string(300, 'n') + "1.wav (name too long)"},
     OutputNameCase{"with characters other systems forbid", "a:b*c?\"<>|", ""},
     OutputNameCase{"a hidden name", ".", ""}),
     [](const testing::TestParamInfo<OutputNameCase>& info) { return "Case" + std::to_string(info.index); });

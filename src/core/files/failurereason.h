@@ -31,6 +31,7 @@ inline constexpr std::string_view NotAFile = "not a file";
 inline constexpr std::string_view NotAFolder = "not a folder";
 inline constexpr std::string_view NoSuchFile = "no such file or folder";
 inline constexpr std::string_view NoNameLeft = "no name would be left";
+inline constexpr std::string_view FolderHasTheName = "a folder has that name";
 inline std::string exists(std::string_view name) { return std::string(name) + " exists"; }
 inline std::string forbiddenCharacter(char character)
 {

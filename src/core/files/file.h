@@ -31,6 +31,10 @@ public:
 
     // Opens an existing file; never creates one.
     static File open(const std::filesystem::path& path, Mode mode);
+    // Creates a file under a name that nothing has yet, for reading and
+    // writing; it stays marked as written by this process while it is open,
+    // so that no other run takes it for a leftover (see takeAbandoned).
+    static File createNew(const std::filesystem::path& path);
 
     bool isOpen() const { return handle_ >= 0; }
 
@@ -66,6 +70,7 @@ public:
 private:
     explicit File(int handle) : handle_(handle) {}
     friend class TemporaryFile;
+    friend File takeAbandoned(const std::filesystem::path&, std::uint64_t);
 
     int handle_ = -1;
 };

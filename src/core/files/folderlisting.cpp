@@ -1,6 +1,8 @@
 #include "files/folderlisting.h"
 
+#include "files/failurereason.h"
 #include "files/filesystem.h"
+#include "files/intentrecord.h"
 #include "files/pathpieces.h"
 #include "files/temporaryname.h"
 
@@ -87,25 +89,51 @@ bool matchesMask(std::string_view name, std::string_view mask)
     }
 }
 
-std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)
+namespace {
+
+// Listing is when leftovers of a killed run are seen. Its records first:
+// putting a file back may need a name kept aside, which the temporaries'
+// cleaning would otherwise judge on its own.
+void clearLeftovers(const std::filesystem::path& folder, const std::vector<std::string>& hidden)
 {
-    std::vector<std::string> names;
+    for (const std::string& name : hidden)
+        recoverIntentRecord(folder, name);
+    for (const std::string& name : hidden)
+        removeIfStaleTemporary(folder, name);
+}
+
+}  // namespace
+
+FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask)
+{
+    FolderListing listing;
+    std::vector<std::string> hidden;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = utf8FromPath(it->path().filename());
-        std::error_code typeError;
         if (isHidden(name)) {
-            // Listing is when leftovers of a killed run are seen.
             if (name.starts_with(TemporaryNamePrefix))
-                removeIfStaleTemporary(folder, name);
+                hidden.push_back(std::move(name));
             continue;
         }
-        if (!matchesMask(name, mask) || !it->is_regular_file(typeError))
+        if (!matchesMask(name, mask))
             continue;
-        names.push_back(std::move(name));
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            listing.names.push_back(std::move(name));
+        else if (typeError && typeError != std::errc::no_such_file_or_directory)
+            listing.unreadable.push_back({std::move(name), reasonForError(typeError.value())});
     }
-    sortIgnoringCase(names);
-    return names;
+    if (error)
+        listing.failure = reasonForError(error.value());
+    clearLeftovers(folder, hidden);
+    sortIgnoringCase(listing.names);
+    return listing;
+}
+
+std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)
+{
+    return listFolder(folder, mask).names;
 }
 
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder)

@@ -15,6 +15,21 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // file system stores the names, sorted without regard to case.
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask);
 
+// What listing a folder found: the files as listFiles gives them, the
+// matching names whose kind could not be told (a path too long for the
+// system, among others), and why the folder itself could not be read (empty
+// when it could).
+struct FolderListing {
+    struct Unreadable {
+        std::string name;
+        std::string reason;
+    };
+    std::vector<std::string> names;
+    std::vector<Unreadable> unreadable;
+    std::string failure;
+};
+FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask);
+
 // The visible subfolders of `folder`, sorted by name.
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder);
 

@@ -2,6 +2,8 @@
 
 #include "files/outputfile.h"
 
+#include <string>
+
 namespace kelbrin {
 
 // Puts two complete outputs in place as one: either both final names get
@@ -12,6 +14,8 @@ namespace kelbrin {
 // taking their names.
 enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored, NotFlushed };
 
-PairCommit commitBoth(OutputFile& first, OutputFile& second);
+// `reason` receives the system's reason for a failure, read before anything
+// was undone.
+PairCommit commitBoth(OutputFile& first, OutputFile& second, std::string* reason = nullptr);
 
 }  // namespace kelbrin

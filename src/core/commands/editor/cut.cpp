@@ -58,8 +58,10 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
 
     CopyMeter meter = progress ? CopyMeter(*progress, available) : CopyMeter();
     OutputFile firstFile(first.path);
-    if (!firstFile.isOpen() || !input->file.seek(input->dataOffset))
-        return failed(messages::cannotWrite(first.name));
+    if (!firstFile.isOpen())
+        return failed(cannotWriteNow(first.name));
+    if (!input->file.seek(input->dataOffset))
+        return failed(messages::cannotBeOpened(input->name));
     if (EditOutcome copied = copyOutcome(
             copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), firstCount, buffer, meter).result, input->name,
             first);
@@ -73,30 +75,34 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
               std::copy(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end(), secondHead.begin()));
     OutputFile secondFile(second.path);
     if (!secondFile.isOpen())
-        return failed(messages::cannotWrite(second.name));
+        return failed(cannotWriteNow(second.name));
     if (EditOutcome copied = copyOutcome(
             copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer, meter).result, input->name, second);
         !copied.succeeded())
         return copied;
 
     if (!UpdateWaveHeader(firstFile.file()))
-        return failed(messages::cannotWrite(first.name));
+        return failed(cannotWriteNow(first.name));
     if (!UpdateWaveHeader(secondFile.file()))
-        return failed(messages::cannotWrite(second.name));
+        return failed(cannotWriteNow(second.name));
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());
     secondFile.keepClearOf(pair.loadedFiles());
-    switch (commitBoth(firstFile, secondFile)) {
+    std::string reason;
+    const auto cannotWrite = [&reason](std::string_view name) {
+        return messages::withReason(messages::cannotWrite(name), reason);
+    };
+    switch (commitBoth(firstFile, secondFile, &reason)) {
     case PairCommit::FirstFailed:
         return failed(firstFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(first.name)
-                                                   : messages::cannotWrite(first.name));
+                                                   : cannotWrite(first.name));
     case PairCommit::SecondFailed:
         return failed(secondFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(second.name)
-                                                    : messages::cannotWrite(second.name));
+                                                    : cannotWrite(second.name));
     case PairCommit::NotFlushed:
-        return failed(messages::cannotWrite(first.name) + "\n" + messages::cannotWrite(second.name));
+        return failed(cannotWrite(first.name) + "\n" + cannotWrite(second.name));
     case PairCommit::FirstNotRestored:
-        return failed(messages::cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
+        return failed(cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
     case PairCommit::Done:
         break;
     }

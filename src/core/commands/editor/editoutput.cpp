@@ -3,6 +3,7 @@
 #include "frontend/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/filepair.h"
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 
 namespace kelbrin {
@@ -27,8 +28,13 @@ std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
     if (pair.isLoadedFile(output.path))
         return messages::wouldOverwriteLoadedFile(output.name);
     if (isReadOnly(output.path))
-        return messages::cannotWrite(output.name);
+        return messages::withReason(messages::cannotWrite(output.name), reasons::ReadOnly);
     return {};
+}
+
+std::string cannotWriteNow(std::string_view name)
+{
+    return messages::withReason(messages::cannotWrite(name), systemFailureReason());
 }
 
 EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const EditOutput& output)
@@ -37,7 +43,7 @@ EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const Edi
     case CopyResult::ReadFailed:
         return failed(messages::cannotBeOpened(inputName));
     case CopyResult::WriteFailed:
-        return failed(messages::cannotWrite(output.name));
+        return failed(cannotWriteNow(output.name));
     case CopyResult::Cancelled:
         return {.error = {}, .cancelled = true};
     case CopyResult::Done:

@@ -36,6 +36,10 @@ EditOutput editOutput(const FilePair& pair, const std::string& baseName, std::st
 // file (also through a link), or it is read-only. Empty when it may be written.
 std::string refuseEditOutput(const EditOutput& output, const FilePair& pair);
 
+// The box text for an output that could not be created or written, with the
+// system's reason for the call that just failed.
+std::string cannotWriteNow(std::string_view name);
+
 // What a copy from the input named `inputName` into `output` came to: a
 // success when it got through.
 EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const EditOutput& output);

@@ -64,7 +64,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     CopyMeter meter = progress ? CopyMeter(*progress, first.count + second.count) : CopyMeter();
     OutputFile out(output.path);
     if (!out.isOpen())
-        return failed(messages::cannotWrite(output.name));
+        return failed(cannotWriteNow(output.name));
     // The header goes out with the first piece's first block.
     std::span<const std::byte> head = WaveHeaderTemplate;
     for (Piece* piece : {&first, &second}) {
@@ -74,7 +74,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
             // File 1's bytes beyond what File 2 supplies stay behind it.
             const std::int64_t end = out.file().size();
             if (end < 0 || !out.file().seek(std::max(HeaderSize, end - overlap)))
-                return failed(messages::cannotWrite(output.name));
+                return failed(cannotWriteNow(output.name));
         }
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
@@ -86,11 +86,11 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
         head = {};
     }
     if (!head.empty() && !out.file().write(head.data(), head.size()))
-        return failed(messages::cannotWrite(output.name));
+        return failed(cannotWriteNow(output.name));
     out.keepClearOf(pair.loadedFiles());
     if (!UpdateWaveHeader(out.file()) || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
-                                             : messages::cannotWrite(output.name));
+                                             : cannotWriteNow(output.name));
     if (adjust)
         statusLog.addLine(std::string(messages::JoinAdjusted));
     return {};

@@ -3,11 +3,78 @@
 #include "frontend/messages.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
+#include "files/intentrecord.h"
 #include "commands/tag/nametext.h"
 
 namespace kelbrin {
 
 namespace {
+
+// Renames every selected file, then flushes the folder once, so that the
+// new names are on the disk before the command says they are done. Where
+// the file system takes a new name by creating an empty file first, a
+// program killed in that moment would leave the empty file: the renames are
+// recorded before the first one, so that a later listing removes it.
+class RemoveWork : public FileWork {
+public:
+    RemoveWork(BatchContext& context, std::string_view mark) : context_(context), mark_(mark) {}
+
+    FileOutcome process(const std::string& name, Progress&) override
+    {
+        if (!planned_) {
+            planned_ = true;
+            // Where no record can be written, the renames go on without it.
+            if (const IntentRecord record = plannedRenames(); !record.empty())
+                intent_.write(context_.fileList.folder(), record);
+        }
+        FileOutcome outcome = removeSuffix(context_.fileList.folder(), name, mark_);
+        if (outcome.succeeded() && withoutSuffix(name, mark_) != name)
+            renamed_.push_back(name);
+        return outcome;
+    }
+
+    std::vector<FileOutcome> settle(bool everything) override
+    {
+        std::vector<FileOutcome> failures;
+        if (!everything || !planned_)
+            return failures;
+        if (!renamed_.empty() && !flushFolder(context_.fileList.folder())) {
+            const std::string reason = systemFailureReason();
+            for (const std::string& name : renamed_)
+                failures.push_back({messages::withReason(messages::cannotRename(name), reason), false,
+                                    FileOutcome::Kind::FailedAfterAll});
+        }
+        renamed_.clear();
+        intent_.finish();
+        return failures;
+    }
+
+private:
+    // Renames onto names that nothing has: only those can leave an empty file.
+    IntentRecord plannedRenames() const
+    {
+        IntentRecord record;
+        const FileList& list = context_.fileList;
+        for (int index = 0; index < list.count(); ++index) {
+            if (!list.isSelected(index))
+                continue;
+            const std::string name = list.text(index);
+            const std::string newName = withoutSuffix(name, mark_);
+            std::error_code error;
+            if (newName != name && !newName.empty()
+                && !std::filesystem::exists(
+                    std::filesystem::symlink_status(list.folder() / pathFromUtf8(newName), error)))
+                record.renames.push_back({name, newName});
+        }
+        return record;
+    }
+
+    BatchContext& context_;
+    std::string_view mark_;
+    bool planned_ = false;
+    std::vector<std::string> renamed_;
+    WrittenIntent intent_;
+};
 
 BatchResult runRemove(BatchContext& context, std::string_view mark, std::string_view completionLine)
 {
@@ -16,9 +83,7 @@ BatchResult runRemove(BatchContext& context, std::string_view mark, std::string_
         .completionLine = std::string(completionLine),
         .reReadsList = true,
     };
-    EachFile work([&context, mark](const std::string& name, Progress&) {
-        return removeSuffix(context.fileList.folder(), name, mark);
-    });
+    RemoveWork work(context, mark);
     return runBatch(command, context, work);
 }
 

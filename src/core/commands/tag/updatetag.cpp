@@ -4,6 +4,7 @@
 #include "files/failurereason.h"
 #include "files/file.h"
 #include "files/filesystem.h"
+#include "files/intentrecord.h"
 #include "commands/tag/nametext.h"
 #include "commands/tag/tagrecord.h"
 #include "commands/tag/utf8text.h"
@@ -83,35 +84,68 @@ FileOutcome settleTag(WrittenTag& written)
     return {};
 }
 
-FileOutcome writeTag(const std::filesystem::path& path, const TagInputs& inputs, WrittenTag& written)
-{
-    const std::string name = fileNameText(path);
-    const auto cannotTag = [&name](std::string_view reason) { return kelbrin::cannotTag(name, reason); };
+// A tag ready to be written: the file open, its length and earlier tag
+// read, the record rendered. A file that cannot be tagged has its outcome.
+struct PlannedTag {
+    std::string name;
+    File file;
+    std::int64_t length = 0;
+    std::optional<TagRecord> existingTag;
+    TagRecord record{};
+    FileOutcome refusal;
+};
 
+PlannedTag planTag(const std::filesystem::path& path, const TagInputs& inputs)
+{
+    PlannedTag plan;
+    plan.name = fileNameText(path);
+    const auto cannotTag = [&plan](std::string_view reason) {
+        plan.refusal = kelbrin::cannotTag(plan.name, reason);
+        return std::move(plan);
+    };
     // Root may write anything; the owner's write bit says what the user meant.
     if (isReadOnly(path))
         return cannotTag(reasons::ReadOnly);
-    File file = File::open(path, File::Mode::ReadWrite);
-    if (!file.isOpen())
+    plan.file = File::open(path, File::Mode::ReadWrite);
+    if (!plan.file.isOpen())
         return cannotTag(openFailureReason(path));
-    const std::int64_t length = file.size();
-    std::optional<TagRecord> existingTag;
-    if (length < 0 || !readExistingTag(file, length, existingTag))
+    plan.length = plan.file.size();
+    if (plan.length < 0 || !readExistingTag(plan.file, plan.length, plan.existingTag))
         return cannotTag(systemFailureReason());
+    plan.record = renderTagRecord(plan.existingTag, titleBaseName(plan.name, inputs), inputs);
+    return plan;
+}
 
-    const TagRecord record = renderTagRecord(existingTag, titleBaseName(name, inputs), inputs);
-    const std::int64_t offset = existingTag ? length - TagSize : length;
-    if (!writeRecordAt(file, offset, record)) {
+FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written)
+{
+    if (!plan.refusal.succeeded())
+        return std::move(plan.refusal);
+    const std::int64_t offset = plan.existingTag ? plan.length - TagSize : plan.length;
+    if (!writeRecordAt(plan.file, offset, plan.record)) {
         const std::string reason = systemFailureReason();
-        undoFailedWrite(file, length, existingTag);
-        return cannotTag(reason);
+        undoFailedWrite(plan.file, plan.length, plan.existingTag);
+        return cannotTag(plan.name, reason);
     }
-    written = {std::move(file), name, length, existingTag};
+    written = {std::move(plan.file), plan.name, plan.length, plan.existingTag};
     return {};
 }
 
-// Tags that wait to be flushed together, as outputs do (see OutputGroup).
-constexpr std::size_t MostWaitingTags = 64;
+// What a group's appended tags will make of their files, for the record that
+// lets a later run cut off a tag whose length reached the disk without it.
+// Tags written over earlier ones change no length and need no record.
+IntentRecord appendsOf(const std::vector<PlannedTag>& plans)
+{
+    IntentRecord record;
+    for (const PlannedTag& plan : plans)
+        if (plan.refusal.succeeded() && !plan.existingTag)
+            record.growths.push_back({plan.name, plan.length, plan.length + TagSize,
+                                      digestOf(plan.record.data(), plan.record.size())});
+    return record;
+}
+
+// Tags that are planned, written and flushed together, as outputs are (see
+// OutputGroup).
+constexpr std::size_t MostTagsInGroup = 64;
 
 class SetTagWork : public FileWork {
 public:
@@ -119,12 +153,21 @@ public:
 
     FileOutcome process(const std::string& name, Progress&) override
     {
+        if (next_ == planned_.size())
+            planGroupFrom(name);
+        // The selection walk hands out the names planned, in their order;
+        // one that has gone since it was planned is passed over.
+        while (next_ < planned_.size() && planned_[next_].name != fileNameText(pathFromUtf8(name)))
+            ++next_;
+        if (next_ == planned_.size())
+            planGroupFrom(name);
         WrittenTag written;
-        FileOutcome outcome = writeTag(context_.fileList.folder() / pathFromUtf8(name), inputs_, written);
+        FileOutcome outcome = writePlannedTag(planned_[next_++], written);
         // No early write-out here: a tag that grows the file would have its
         // new length reach the journal ahead of its bytes, and a power cut
         // in between leaves zeros where the tag should be. Flushed whole,
-        // the length goes with the bytes.
+        // the length goes with the bytes; the group's record covers the
+        // moments before.
         if (outcome.succeeded())
             waiting_.push_back(std::move(written));
         return outcome;
@@ -133,7 +176,7 @@ public:
     std::vector<FileOutcome> settle(bool everything) override
     {
         std::vector<FileOutcome> failures;
-        if (!everything && waiting_.size() < MostWaitingTags)
+        if (!everything && next_ < planned_.size())
             return failures;
         for (WrittenTag& written : waiting_) {
             if (FileOutcome outcome = settleTag(written); !outcome.succeeded()) {
@@ -142,13 +185,53 @@ public:
             }
         }
         waiting_.clear();
+        planned_.clear();
+        next_ = 0;
+        intent_.finish();
         return failures;
     }
 
 private:
+    // The selected names from `first` on, as far as a group goes. The walk
+    // goes down the list, so each search starts where the last group ended.
+    std::vector<std::string> groupFrom(const std::string& first)
+    {
+        std::vector<std::string> names{first};
+        const FileList& list = context_.fileList;
+        int index = listIndex_;
+        while (index < list.count() && !(list.isSelected(index) && list.text(index) == first))
+            ++index;
+        if (index == list.count()) {
+            listIndex_ = 0;
+            return names;
+        }
+        for (++index; index < list.count() && names.size() < MostTagsInGroup; ++index)
+            if (list.isSelected(index))
+                names.push_back(list.text(index));
+        listIndex_ = index;
+        return names;
+    }
+
+    void planGroupFrom(const std::string& first)
+    {
+        planned_.clear();
+        next_ = 0;
+        for (const std::string& name : groupFrom(first))
+            planned_.push_back(planTag(context_.fileList.folder() / pathFromUtf8(name), inputs_));
+        // Where no record can be written (a folder that takes no new file),
+        // the tags are written as before: they are still flushed, only a
+        // power cut in the moment before leaves what it leaves.
+        if (const IntentRecord record = appendsOf(planned_); !record.empty())
+            intent_.write(context_.fileList.folder(), record);
+    }
+
     BatchContext& context_;
     const TagInputs& inputs_;
+    std::vector<PlannedTag> planned_;
+    std::size_t next_ = 0;
+    int listIndex_ = 0;
     std::vector<WrittenTag> waiting_;
+    WrittenIntent intent_;
 };
 
 }  // namespace
@@ -156,7 +239,8 @@ private:
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     WrittenTag written;
-    const FileOutcome outcome = writeTag(path, inputs, written);
+    PlannedTag plan = planTag(path, inputs);
+    const FileOutcome outcome = writePlannedTag(plan, written);
     if (!outcome.succeeded())
         return outcome;
     return settleTag(written);

@@ -6,6 +6,7 @@
 #include "files/temporaryname.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -35,6 +36,34 @@ auto retryOnInterrupt(Operation call)
     return result;
 }
 
+// A lock held for as long as the file is open: a later run that can take it
+// knows that no process writes the file any more, whatever its number says
+// (the writer may live in another process namespace).
+bool lockWhole(int handle, bool wait)
+{
+#ifdef F_OFD_SETLK
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole) == 0;
+#else
+    (void)handle;
+    (void)wait;
+    return true;
+#endif
+}
+
+void lockHeld(int handle) { lockWhole(handle, false); }
+
+// The process of this computer with that number has ended.
+bool hasEnded(std::uint64_t number)
+{
+    const auto process = static_cast<pid_t>(number);
+    if (number == currentProcess() || process <= 0 || static_cast<std::uint64_t>(process) != number)
+        return false;
+    return ::kill(process, 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 File File::open(const std::filesystem::path& path, Mode mode)
@@ -53,6 +82,18 @@ File File::open(const std::filesystem::path& path, Mode mode)
         ::close(handle);
         return File();
     }
+    return File(handle);
+}
+
+File File::createNew(const std::filesystem::path& path)
+{
+    if (faults::inject(faults::Call::Open) != faults::Effect::None)
+        return File();
+    const int handle = retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0644); });
+    if (handle < 0)
+        return File();
+    lockHeld(handle);
     return File(handle);
 }
 
@@ -172,16 +213,21 @@ bool File::close()
 
 std::uint64_t currentProcess() { return static_cast<std::uint64_t>(::getpid()); }
 
+std::string computerName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
 namespace {
 
 constexpr int TemporaryNameAttempts = 64;
 constexpr int RandomNameLength = 8;
 
-const std::string& ownNameStart()
-{
-    static const std::string start = temporaryNameStart(currentProcess());
-    return start;
-}
+// Made afresh each time: a process that forks must not hand its number on.
+std::string ownNameStart() { return temporaryNameStart(currentProcess()); }
 
 std::string randomPart()
 {
@@ -192,23 +238,6 @@ std::string randomPart()
     for (char& letter : part)
         letter = Letters[pick(generator)];
     return part;
-}
-
-// A lock held for as long as the file is open: a later run that can take it
-// knows that no process writes the file any more, whatever its number says
-// (the writer may live in another process namespace).
-bool lockWhole(int handle, bool wait)
-{
-#ifdef F_OFD_SETLK
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return ::fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole) == 0;
-#else
-    (void)handle;
-    (void)wait;
-    return true;
-#endif
 }
 
 // Files without a name are linked into place through /proc; without it
@@ -407,13 +436,10 @@ bool flushFolder(const std::filesystem::path& folder)
 
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name)
 {
+    // Another computer's process numbers mean nothing here; its records are
+    // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    if (!parsed || parsed->process == currentProcess())
-        return false;
-    const auto process = static_cast<pid_t>(parsed->process);
-    if (process <= 0 || static_cast<std::uint64_t>(process) != parsed->process)
-        return false;
-    if (::kill(process, 0) == 0 || errno != ESRCH)
+    if (!parsed || !parsed->madeHere() || parsed->intentRecord || !hasEnded(parsed->process))
         return false;
     const std::filesystem::path path = folder / name;
     const int handle = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -445,7 +471,7 @@ bool renameOverPlaceholder(const std::filesystem::path& from, const std::filesys
     if (placeholder < 0)
         return false;
     ::close(placeholder);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (faults::inject(faults::Call::Rename) != faults::Effect::None || ::rename(from.c_str(), to.c_str()) != 0) {
         ::unlink(to.c_str());
         return false;
     }
@@ -489,6 +515,21 @@ bool renameReplacing(const std::filesystem::path& from, const std::filesystem::p
     if (faults::inject(faults::Call::Rename) != faults::Effect::None)
         return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+File takeAbandoned(const std::filesystem::path& path, std::uint64_t process)
+{
+    if (!hasEnded(process))
+        return File();
+    const int handle = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); });
+    if (handle < 0)
+        return File();
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || !lockWhole(handle, false)) {
+        ::close(handle);
+        return File();
+    }
+    return File(handle);
 }
 
 bool removeFile(const std::filesystem::path& path)

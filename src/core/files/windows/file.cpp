@@ -89,8 +89,22 @@ std::wstring temporaryName()
     // apart processes whose numbers the system has reused.
     static std::atomic<unsigned> counter{0};
     static std::random_device random;
-    return L".kelbrin-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L"-"
+    return pathFromUtf8(temporaryNameStart(::GetCurrentProcessId())).wstring() + std::to_wstring(counter++) + L"-"
          + std::to_wstring(random());
+}
+
+// The process of this computer with that number has ended.
+bool hasEnded(std::uint64_t number)
+{
+    if (number == currentProcess() || number > MAXDWORD)
+        return false;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(number));
+    if (process == nullptr)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;  // else it runs, but is not ours to look at
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return !running;
 }
 
 }  // namespace
@@ -109,6 +123,19 @@ File File::open(const std::filesystem::path& path, Mode mode)
         return File();
     }
     const int descriptor = adopt(handle, readOnly);
+    return descriptor < 0 ? File() : File(descriptor);
+}
+
+File File::createNew(const std::filesystem::path& path)
+{
+    if (faults::inject(faults::Call::Open) != faults::Effect::None)
+        return File();
+    // Others may read it, not write or delete it, while this process holds it.
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return File();
+    const int descriptor = adopt(handle, false);
     return descriptor < 0 ? File() : File(descriptor);
 }
 
@@ -222,6 +249,13 @@ bool File::close()
 
 std::uint64_t currentProcess() { return ::GetCurrentProcessId(); }
 
+std::string computerName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    return ::GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
 TemporaryFile TemporaryFile::create(const std::filesystem::path& folder)
 {
     // A name the file browser does not list, so that it never shows a
@@ -321,19 +355,11 @@ bool flushFolder(const std::filesystem::path&)
 
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name)
 {
+    // Another computer's process numbers mean nothing here; records are
+    // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    if (!parsed || parsed->keptAside || parsed->process == currentProcess() || parsed->process > MAXDWORD)
+    if (!parsed || parsed->keptAside || parsed->intentRecord || !parsed->madeHere() || !hasEnded(parsed->process))
         return false;
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(parsed->process));
-    if (process != nullptr) {
-        DWORD code = 0;
-        const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-        ::CloseHandle(process);
-        if (running)
-            return false;
-    } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
-        return false;  // it runs, but is not ours to look at
-    }
     return ::DeleteFileW((folder / pathFromUtf8(name)).c_str()) != 0;
 }
 
@@ -352,6 +378,19 @@ bool renameReplacing(const std::filesystem::path& from, const std::filesystem::p
         return true;
     ::SetLastError(replaceFailure(to));
     return false;
+}
+
+File takeAbandoned(const std::filesystem::path& path, std::uint64_t process)
+{
+    if (!hasEnded(process))
+        return File();
+    // Shared for reading only: a writer that still holds it makes this fail.
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return File();
+    const int descriptor = adopt(handle, false);
+    return descriptor < 0 ? File() : File(descriptor);
 }
 
 bool removeFile(const std::filesystem::path& path)
