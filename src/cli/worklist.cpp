@@ -16,15 +16,16 @@ namespace {
 // The folder as the window would hold it after opening it.
 std::filesystem::path openedFolder(const std::filesystem::path& folder)
 {
+    const std::filesystem::path given = folder.empty() ? std::filesystem::path(".") : folder;
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+    std::filesystem::path canonical = std::filesystem::canonical(given, error);
     if (!error)
         return canonical;
-    const std::filesystem::path given = folder.empty() ? std::filesystem::path(".") : folder;
-    std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    // Below a folder whose path is longer than the system takes, only the
-    // way from where the user stands still leads there.
-    return error ? given : absolute.lexically_normal();
+    // Below a folder whose whole path is longer than the system takes, only
+    // the way from where the user stands still leads there.
+    if (error == std::errc::filename_too_long)
+        return given;
+    return std::filesystem::absolute(given, error).lexically_normal();
 }
 
 bool isFolder(const std::filesystem::path& path)
