@@ -12,6 +12,7 @@
 #include "commands/editor/join.h"
 #include "commands/editor/lengthtext.h"
 #include "files/filesystem.h"
+#include "files/folderlisting.h"
 
 namespace kelbrin::cli {
 
@@ -89,6 +90,8 @@ int planEdit(const FilePair& pair, const std::string& baseName, std::initializer
 // Loads the pair as the editor does; false after saying why not.
 bool loadPair(FilePair& pair, const NamedFile& first, const std::string& second, ConsoleOutput& output)
 {
+    // The window has listed the folder before its editor writes there.
+    clearLeftoversOf(first.folder);
     const PairLoad load = pair.load(first.folder, first.name, second);
     if (load.loaded)
         return true;

@@ -131,6 +131,18 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     return listing;
 }
 
+void clearLeftoversOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> hidden;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string name = utf8FromPath(it->path().filename());
+        if (name.starts_with(TemporaryNamePrefix))
+            hidden.push_back(std::move(name));
+    }
+    clearLeftovers(folder, hidden);
+}
+
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)
 {
     return listFolder(folder, mask).names;

@@ -30,6 +30,11 @@ struct FolderListing {
 };
 FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask);
 
+// What listing `folder` does about the leftovers of killed runs (see
+// recoverIntentRecord and removeIfStaleTemporary), without the listing: for
+// commands given files by name, which never list their folder.
+void clearLeftoversOf(const std::filesystem::path& folder);
+
 // The visible subfolders of `folder`, sorted by name.
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder);
 
