@@ -65,6 +65,17 @@ inline std::string notStandardMp3(std::string_view name)
 {
     return quoted(name) + " is not in standard mp3 format !\n\n" + std::string(StandardFormatNote);
 }
+// A file that holds no Layer III stream: the refusal and a line that says what it holds.
+inline std::string notLayer3Mp3(std::string_view name, std::string_view found)
+{
+    return notStandardMp3(name) + "\n(" + std::string(found) + ")";
+}
+inline std::string notSameFormat(std::string_view first, std::string_view second)
+{
+    return "File 2 is not in the same format as File 1 (" + std::string(first) + " / " + std::string(second) + ")";
+}
+inline constexpr std::string_view AdjustNeedsStandardStreams =
+    "Adjust works on two standard streams only (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)";
 inline std::string cannotBeOpened(std::string_view name) { return quoted(name) + " cannot be opened"; }
 inline constexpr std::string_view InsertCutPosition = "Insert minutes, seconds and milliseconds";
 inline std::string cutOutsideFirstFile(std::string_view lengthText)

@@ -182,6 +182,9 @@ bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::stri
     ButtonJoin->setEnabled(pair_.holdsTwo());
     ButtonInvert->setEnabled(pair_.holdsTwo());
     ButtonCut->setEnabled(true);
+    // The overlap is a byte count of the standard stream; other streams join
+    // on whole frames. The tick stays for the next pair that can use it.
+    CheckBoxAdjust->setEnabled(pair_.isStandardOnly());
     return true;
 }
 
@@ -229,7 +232,7 @@ void TFormEditor::ButtonJoinClick()
     if (!pair_.isLoaded() || !statusLog_)
         return;
     const std::string baseName = EditNewFileName->text().toStdString();
-    const bool adjust = CheckBoxAdjust->isChecked();
+    const bool adjust = CheckBoxAdjust->isChecked() && CheckBoxAdjust->isEnabled();
     QueuedStatusLog statusLog(*statusLog_, *this);
     finishEdit(runLong(ButtonJoin->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
         return kelbrin::runJoin(pair_, baseName, adjust, statusLog, buffer, &progress);

@@ -52,14 +52,17 @@ std::vector<LoadCase> loadCases()
          Expect::Loaded, 12 + 40 + 8 + 97, " 0:00,010"},
         {"tag text before a short stream", tagBeforeStream, Expect::Loaded, 12 + 40 + 88 + 8, " 0:00,002"},
         {"exactly 100 bytes", standardStream(100), Expect::Loaded, 0, " 0:00,006"},
-        {"padded first frame", padded, Expect::NotStandardReport, 0, ""},
+        // Refusals name what they found in place of a length.
+        {"padded first frame", padded, Expect::NotStandardReport, 0,
+         "MPEG 1 layer 3, 128 kbit/s, 44.1 kHz, no frame behind it"},
         {"RIFF without data chunk", riff({formatChunk(), chunk("JUNK", standardStream(200))}),
-         Expect::NotStandardReport, 0, ""},
+         Expect::NotStandardReport, 0, "no MPEG audio frame"},
         {"RIFF of another format", riff({formatChunk(Pcm), chunk("data", standardStream(200))}),
-         Expect::NotStandardReport, 0, ""},
+         Expect::NotStandardReport, 0, "no MPEG audio frame"},
         {"sync beyond the search", riff({formatChunk(), chunk("data", concat({filled(100, 0), standardStream(160)}))}),
-         Expect::NotStandardReport, 0, ""},
-        {"ID3v2 in front", concat({bytesOf("ID3"), standardStream(200)}), Expect::NotStandardReport, 0, ""},
+         Expect::NotStandardReport, 0, "no MPEG audio frame"},
+        {"ID3v2 in front", concat({bytesOf("ID3"), standardStream(200)}), Expect::NotStandardReport, 0,
+         "no MPEG audio frame"},
         {"99 bytes", standardStream(99), Expect::EmptyReport, 0, ""},
         {"50 bytes", standardStream(50), Expect::EmptyReport, 0, ""},
         {"empty", Bytes{}, Expect::EmptyReport, 0, ""},
@@ -93,7 +96,8 @@ TEST_P(Loading, AdmitsOnlyStandardStreams)
         break;
     case Expect::NotStandardReport:
         EXPECT_FALSE(load.file);
-        EXPECT_EQ(load.error, std::string("\"song.wav\" is not in standard mp3 format !") + FormatNote);
+        EXPECT_EQ(load.error, std::string("\"song.wav\" is not in standard mp3 format !") + FormatNote + "\n("
+                                  + c.length + ")");
         break;
     }
 }

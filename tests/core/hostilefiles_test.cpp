@@ -455,7 +455,7 @@ TEST(LookAlikes, SizesPointingPastTheEndAreNotTrusted)
     ASSERT_TRUE(runCut(pair, "part", " 0:00,100", buffer).succeeded());
     EXPECT_EQ(folder.read("part1.wav"), wrapped(slice(stream, 0, 1600)));
     EXPECT_EQ(folder.read("part2.wav"), wrapped(concat({frameStart(), slice(stream, 1600)})));
-    EXPECT_EQ(pair.load(folder.path(), "lost.wav", {}).error, messages::notStandardMp3("lost.wav"));
+    EXPECT_EQ(pair.load(folder.path(), "lost.wav", {}).error, messages::notLayer3Mp3("lost.wav", "no MPEG audio frame"));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_P(FirstFrames, TwoChannelConstantRateStreamsAreAdmittedAlone)
             EXPECT_EQ(lengthText(load.file->milliseconds), " 0:01,000");
         } else {
             EXPECT_FALSE(load.file);
-            EXPECT_EQ(load.error, messages::notStandardMp3(name));
+            EXPECT_EQ(load.error.rfind(messages::notStandardMp3(name) + "\n(", 0), 0u) << load.error;
         }
     }
 }
@@ -174,14 +174,17 @@ TEST_P(LeadingTags, ConvertThenToMp3GivesTheFileBackByteForByte)
     }
 }
 
-TEST_P(LeadingTags, ToMp3SearchesOnlyTheWindowBehindTheTag)
+// The tag marks the start of what was wrapped, however far behind it the
+// stream begins.
+TEST_P(LeadingTags, ToMp3TakesTheTagThatOpensTheDataWhereverTheStreamBegins)
 {
-    folder.write("far.mp3", concat({GetParam().tag, Bytes(100, std::byte{0}), standardStream(OneSecond)}));
+    const Bytes original = concat({GetParam().tag, Bytes(100, std::byte{0}), standardStream(OneSecond)});
+    folder.write("far.mp3", original);
     ASSERT_TRUE(wrapMp3(folder.path(), "far.mp3", buffer).succeeded());
     std::filesystem::remove(folder / "far.mp3");
 
-    EXPECT_EQ(extractMp3(folder.path(), "far.wav", buffer).statusLine, messages::notStandard("far.wav"));
-    EXPECT_FALSE(folder.exists("far.mp3"));
+    ASSERT_TRUE(extractMp3(folder.path(), "far.wav", buffer).succeeded());
+    EXPECT_EQ(folder.read("far.mp3"), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LeadingTags, testing::Values(
@@ -220,7 +223,7 @@ TEST_P(TagLookAlikes, AreNotTakenForATag)
     const Bytes stream = standardStream(OneSecond);
     folder.write("song.wav", concat({GetParam().head, stream}));
 
-    EXPECT_EQ(loadPairFile(folder.path(), "song.wav").error, messages::notStandardMp3("song.wav"));
+    EXPECT_EQ(loadPairFile(folder.path(), "song.wav").error, messages::notLayer3Mp3("song.wav", "no MPEG audio frame"));
     ASSERT_TRUE(extractMp3(folder.path(), "song.wav", buffer).succeeded());
     EXPECT_EQ(folder.read("song.mp3"), stream);
 }
@@ -246,7 +249,8 @@ TEST(DamagedWaves, AZeroFilledFileIsRefusedWithAFewReads)
     constexpr int FewReads = 16;
     {
         FaultInjection counting(-1, faults::Effect::None);
-        EXPECT_EQ(loadPairFile(folder.path(), "zeros.wav").error, messages::notStandardMp3("zeros.wav"));
+        EXPECT_EQ(loadPairFile(folder.path(), "zeros.wav").error,
+                  messages::notLayer3Mp3("zeros.wav", "no MPEG audio frame"));
         EXPECT_LT(counting.calls(), FewReads);
     }
     {
@@ -298,7 +302,7 @@ constexpr std::int64_t EncoderSlack = 100;
 
 }  // namespace
 
-TEST(RealEncoder, ConstantRateStereoLoadsVariableRateIsRefused)
+TEST(RealEncoder, ConstantRateStereoIsTheStandardStreamVariableRateIsWalked)
 {
     TempFolder folder;
     if (!encode(folder / "cbr.mp3", "-b 128 --cbr -m j") || !encode(folder / "vbr.mp3", "-V 2")
@@ -317,7 +321,12 @@ TEST(RealEncoder, ConstantRateStereoLoadsVariableRateIsRefused)
     EXPECT_GT(pair.file(1)->dataOffset, 3000);
     pair.close();
 
-    EXPECT_EQ(loadPairFile(folder.path(), "vbr.mp3").error, messages::notStandardMp3("vbr.mp3"));
+    const PairFileLoad vbr = loadPairFile(folder.path(), "vbr.mp3");
+    ASSERT_TRUE(vbr.file) << vbr.error;
+    EXPECT_FALSE(vbr.file->isStandard());
+    EXPECT_TRUE(pair.load(folder.path(), "cbr.mp3", {}).loaded);
+    EXPECT_TRUE(pair.file(0)->isStandard());
+    pair.close();
 
     CopyBuffer buffer = makeCopyBuffer();
     for (const char* name : {"cbr", "vbr", "tagged"}) {

@@ -107,7 +107,7 @@ TEST_F(EditorDialog, RefusedFilesShowABoxAndKeepTheDialogHidden)
         "error: \"short.mp3\" is empty or not in standard mp3 format !\n\n"
         " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)",
         "error: \"padded.mp3\" is not in standard mp3 format !\n\n"
-        " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)",
+        " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)\n(MPEG 1 layer 3, 128 kbit/s, 44.1 kHz, no frame behind it)",
         "error: \"gone.mp3\" cannot be opened"}));
     EXPECT_FALSE(editor.pair().isLoaded());
     EXPECT_FALSE(editor.isVisible());

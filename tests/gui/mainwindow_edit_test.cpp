@@ -141,7 +141,7 @@ TEST_F(MainWindowEdit, ARefusedFileKeepsTheDialogClosedAndRefreshes)
     EXPECT_TRUE(window.FileListBox->selectedItems().isEmpty());
 }
 
-TEST_F(MainWindowEdit, AVariableRateFileIsRefusedAsNotStandard)
+TEST_F(MainWindowEdit, AFirstFrameWithoutAStreamBehindItIsRefusedSayingWhatItIs)
 {
     Bytes xing = standardStream(16'000);
     constexpr std::size_t RateMarkerOffset = 36;
@@ -152,5 +152,6 @@ TEST_F(MainWindowEdit, AVariableRateFileIsRefusedAsNotStandard)
     EXPECT_FALSE(dialogShown);
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes.front(),
-              "error: \"vbr.mp3\" is not in standard mp3 format !\n\n (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)");
+              "error: \"vbr.mp3\" is not in standard mp3 format !\n\n (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"
+              "\n(MPEG 1 layer 3, 128 kbit/s, 44.1 kHz, no frame behind it)");
 }

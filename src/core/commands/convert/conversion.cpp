@@ -2,6 +2,8 @@
 
 #include "frontend/messages.h"
 #include "formats/id3v1/id3v1.h"
+#include "formats/mpeg/mp3frame.h"
+#include "formats/mpeg/mpegstream.h"
 #include "formats/riff/mp3data.h"
 #include "formats/riff/waveheader.h"
 #include "files/failurereason.h"
@@ -10,6 +12,7 @@
 #include "files/outputgroup.h"
 #include "files/pathpieces.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,6 +91,35 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     return {};
 }
 
+// What the wave header must say of the file's stream: nothing (the fixed
+// header) for the standard stream and for files that hold no Layer III
+// stream, else its own rate, channels and samples. False when the file
+// cannot be read.
+bool streamFormat(File& in, std::int64_t length, std::int64_t tagSize, std::optional<WaveFormat>& format)
+{
+    FileHead head(in);
+    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
+    if (start.kind == StreamStart::Kind::ReadError)
+        return false;
+    if (start.kind != StreamStart::Kind::Found)
+        return true;
+    std::array<std::byte, mpeg::FirstFrameCheckSize> frame{};
+    const std::int64_t count = head.readAt(start.sync, frame.data(), frame.size());
+    if (count < 0)
+        return false;
+    if (opensStandardStream(std::span(frame.data(), static_cast<std::size_t>(count))))
+        return true;
+    const StreamProbe probe = probeStream(in, start.sync, length - tagSize);
+    if (probe.kind == StreamProbe::Kind::ReadError)
+        return false;
+    if (probe.kind == StreamProbe::Kind::Layer3) {
+        const MpegStream& stream = probe.stream;
+        format = WaveFormat{stream.first.sampleRate, stream.first.channels(), stream.playingSamples(),
+                            stream.first.frameSize()};
+    }
+    return true;
+}
+
 using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*, OutputGroup*);
 
 // One conversion on each file. The outputs take their places in groups
@@ -163,7 +195,14 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
         return *refusal;
     // The output ends with the input's bytes, and no header byte could be
     // taken for a tag mark, so the header can be final before the copy.
-    const WaveHeader header = finalisedWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize);
+    const std::int64_t wrappedLength = length + static_cast<std::int64_t>(wave::HeaderSize);
+    std::optional<WaveFormat> format;
+    if (!streamFormat(in, length, tagSize, format))
+        return openFailed(name);
+    const WaveHeader header = format ? finalisedWaveHeader(wrappedLength, tagSize, *format)
+                                     : finalisedWaveHeader(wrappedLength, tagSize);
+    if (!in.seek(0))
+        return openFailed(name);
     return writeOutput(in, output, name, &header, length, buffer, progress, group);
 }
 

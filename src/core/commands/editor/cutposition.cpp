@@ -52,11 +52,14 @@ std::optional<CutPosition> parseCutPosition(std::string_view text)
     return CutPosition{numbers[0], numbers[1], numbers[2]};
 }
 
+std::int64_t cutMillisecondCount(const CutPosition& position)
+{
+    return (position.minutes * SecondsPerMinute + position.seconds) * MillisecondsPerSecond + position.milliseconds;
+}
+
 std::int64_t cutByteCount(const CutPosition& position)
 {
-    const std::int64_t milliseconds =
-        (position.minutes * SecondsPerMinute + position.seconds) * MillisecondsPerSecond + position.milliseconds;
-    return milliseconds * StandardBytesPerMillisecond;
+    return cutMillisecondCount(position) * StandardBytesPerMillisecond;
 }
 
 }  // namespace kelbrin

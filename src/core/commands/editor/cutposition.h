@@ -19,6 +19,9 @@ struct CutPosition {
 // is ignored. nullopt when any of the three is missing.
 std::optional<CutPosition> parseCutPosition(std::string_view text);
 
+// The position in milliseconds.
+std::int64_t cutMillisecondCount(const CutPosition& position);
+
 // The byte count of a standard stream up to that position.
 std::int64_t cutByteCount(const CutPosition& position);
 

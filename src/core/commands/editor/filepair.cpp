@@ -44,6 +44,11 @@ void FilePair::close()
         row.reset();
 }
 
+bool FilePair::isStandardOnly() const
+{
+    return std::all_of(rows_.begin(), rows_.end(), [](const auto& row) { return !row || row->isStandard(); });
+}
+
 void FilePair::invert()
 {
     std::swap(rows_[0], rows_[1]);

@@ -31,6 +31,8 @@ public:
 
     bool isLoaded() const { return rows_[0].has_value(); }
     bool holdsTwo() const { return rows_[0].has_value() && rows_[1].has_value(); }
+    // Whether every loaded file is the standard stream, so that they join byte for byte.
+    bool isStandardOnly() const;
     bool isInverted() const { return inverted_; }
     const std::filesystem::path& folder() const { return folder_; }
 

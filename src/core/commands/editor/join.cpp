@@ -4,6 +4,7 @@
 #include "frontend/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/filepair.h"
+#include "commands/editor/streamoutput.h"
 
 #include <algorithm>
 #include <span>
@@ -26,6 +27,79 @@ struct Piece {
     std::int64_t count = 0;
 };
 
+// Bytes from the data offset up to a trailing tag.
+std::string measure(PairFile& file, StreamExtent& extent)
+{
+    extent = measureStream(file.file, file.dataOffset);
+    return extent.readable ? std::string() : messages::cannotBeOpened(file.name);
+}
+
+// Standard streams join byte for byte: File 1 without its tag, found by the
+// file-wide rule alone, then File 2 behind its frame start, its tag included.
+std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
+{
+    StreamExtent extent;
+    if (first.file) {
+        if (std::string refusal = measure(*first.file, extent); !refusal.empty())
+            return refusal;
+        first.from = first.file->dataOffset;
+        first.count = extent.dataBytes(first.from);
+    }
+    gaps.padding = 0;
+    if (second.file) {
+        if (std::string refusal = measure(*second.file, extent); !refusal.empty())
+            return refusal;
+        second.from = second.file->dataOffset + SkippedFrameStart;
+        second.count = std::max<std::int64_t>(0, extent.length - second.from);
+        gaps.padding = gapsOf(second.file->file, second.file->dataOffset, extent.length - extent.tagSize).padding;
+    }
+    return {};
+}
+
+// The frames of a file of the pair: walked when it was loaded, or now for a
+// standard stream that joins another kind.
+std::optional<MpegStream> framesOf(PairFile& file, const StreamExtent& extent)
+{
+    if (file.frames)
+        return file.frames;
+    const StreamProbe probe = probeStream(file.file, file.dataOffset, extent.length - extent.tagSize);
+    if (probe.kind != StreamProbe::Kind::Layer3)
+        return std::nullopt;
+    return probe.stream;
+}
+
+// Other streams join frame by frame: File 1's frames with its header frame,
+// then File 2's audio frames, without its header frame and its tags. The
+// header states File 1's delay and File 2's padding.
+std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps)
+{
+    std::optional<MpegStream> streams[2];
+    Piece* pieces[] = {&first, &second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        PairFile* file = pieces[i]->file;
+        if (!file)
+            continue;
+        StreamExtent extent;
+        if (std::string refusal = measure(*file, extent); !refusal.empty())
+            return refusal;
+        streams[i] = framesOf(*file, extent);
+        if (!streams[i])
+            return messages::cannotBeOpened(file->name);
+    }
+    if (streams[0] && streams[1] && !streams[0]->first.sameStreamAs(streams[1]->first))
+        return messages::notSameFormat(streams[0]->first.formatText(), streams[1]->first.formatText());
+    if (streams[0]) {
+        first.from = streams[0]->start;
+        first.count = streams[0]->end - streams[0]->start;
+    }
+    if (streams[1]) {
+        second.from = streams[1]->audioStart;
+        second.count = streams[1]->end - streams[1]->audioStart;
+        gaps.padding = streams[1]->padding();
+    }
+    return {};
+}
+
 }  // namespace
 
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
@@ -38,22 +112,19 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
         return failed(std::move(refusal));
 
-    // File 1 without its tag, found by the file-wide rule alone.
-    Piece first{pair.file(0)};
-    if (first.file) {
-        const StreamExtent extent = measureStream(first.file->file, first.file->dataOffset);
-        if (!extent.readable)
-            return failed(messages::cannotBeOpened(first.file->name));
-        first.from = first.file->dataOffset;
-        first.count = extent.dataBytes(first.from);
-    }
-    Piece second{pair.file(1)};
-    if (second.file) {
-        const StreamExtent extent = measureStream(second.file->file, second.file->dataOffset);
-        if (!extent.readable)
-            return failed(messages::cannotBeOpened(second.file->name));
-        second.from = second.file->dataOffset + SkippedFrameStart;
-        second.count = std::max<std::int64_t>(0, extent.length - second.from);
+    PairFile* const inputs[] = {pair.file(0), pair.file(1)};
+    const bool standard = std::all_of(std::begin(inputs), std::end(inputs),
+                                      [](const PairFile* file) { return !file || file->isStandard(); });
+    if (adjust && !standard)
+        return failed(std::string(messages::AdjustNeedsStandardStreams));
+    Piece first{inputs[0]};
+    Piece second{inputs[1]};
+    GapsChange gaps;
+    if (standard) {
+        if (std::string refusal = planByteJoin(first, second, gaps); !refusal.empty())
+            return failed(std::move(refusal));
+    } else if (std::string refusal = planFrameJoin(first, second, gaps); !refusal.empty()) {
+        return failed(std::move(refusal));
     }
     // Never back into the header: at most what File 1 contributed.
     const std::int64_t overlap = adjust ? std::min(AdjustOverlap, first.count) : 0;
@@ -88,7 +159,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     if (!head.empty() && !out.file().write(head.data(), head.size()))
         return failed(cannotWriteNow(output.name));
     out.keepClearOf(pair.loadedFiles());
-    if (!UpdateWaveHeader(out.file()) || !out.commit())
+    if (!finishStreamOutput(out.file(), standard, gaps, buffer) || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));
     if (adjust)

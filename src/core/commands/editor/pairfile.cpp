@@ -18,6 +18,8 @@ namespace {
 // Shorter files cannot hold a standard stream worth editing.
 constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
 
+constexpr std::string_view NoFrameFound = "no MPEG audio frame";
+
 PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 enum class FrameCheck { Standard, NotStandard, ReadError };
@@ -79,24 +81,33 @@ PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string
     case StreamStart::Kind::ReadError:
         return refused(messages::cannotBeOpened(name));
     case StreamStart::Kind::NotStandard:
-        return refused(messages::notStandardMp3(name));
+        return refused(messages::notLayer3Mp3(name, NoFrameFound));
     case StreamStart::Kind::Found:
         break;
     }
-    switch (checkFirstFrame(head, start.sync)) {
-    case FrameCheck::ReadError:
+    const FrameCheck check = checkFirstFrame(head, start.sync);
+    if (check == FrameCheck::ReadError)
         return refused(messages::cannotBeOpened(name));
-    case FrameCheck::NotStandard:
-        return refused(messages::notStandardMp3(name));
-    case FrameCheck::Standard:
-        break;
-    }
     loaded.dataOffset = start.sync;
 
     const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
     if (!extent.readable)
         return refused(messages::cannotBeOpened(name));
-    loaded.milliseconds = extent.dataBytes(loaded.dataOffset) / StandardBytesPerMillisecond;
+    if (check == FrameCheck::Standard) {
+        loaded.milliseconds = extent.dataBytes(loaded.dataOffset) / StandardBytesPerMillisecond;
+        return {std::move(loaded), {}};
+    }
+    StreamProbe probe = probeStream(loaded.file, loaded.dataOffset, extent.length - extent.tagSize);
+    switch (probe.kind) {
+    case StreamProbe::Kind::ReadError:
+        return refused(messages::cannotBeOpened(name));
+    case StreamProbe::Kind::NotLayer3:
+        return refused(messages::notLayer3Mp3(name, probe.found));
+    case StreamProbe::Kind::Layer3:
+        break;
+    }
+    loaded.frames = std::move(probe.stream);
+    loaded.milliseconds = loaded.frames->playingMilliseconds();
     return {std::move(loaded), {}};
 }
 

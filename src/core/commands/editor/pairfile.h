@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/file.h"
+#include "formats/mpeg/mpegstream.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,11 @@ struct PairFile {
     // chunk for a RIFF file, and behind an ID3v2 tag that opens either.
     std::int64_t dataOffset = 0;
     std::int64_t milliseconds = 0; // playing length when loaded
+    // Any other Layer III stream, measured by its frames; empty for the
+    // standard stream, which is measured at its constant rate.
+    std::optional<MpegStream> frames;
+
+    bool isStandard() const { return !frames.has_value(); }
 };
 
 // The file's length and its trailing tag as they are now, so that Cut and
@@ -40,8 +46,8 @@ struct PairFileLoad {
     std::string error;
 };
 
-// Opens `name` in `folder` and admits it only when its MP3 data begin with
-// the standard frame start.
+// Opens `name` in `folder` and admits it when its MP3 data are the standard
+// stream or any other Layer III stream.
 PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace kelbrin

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/mpeg/frameheader.h"
+
 namespace kelbrin {
 
 // The header of an MPEG audio frame, as far as the editor needs it to know
 // that a stream runs at 16 bytes per millisecond.
 namespace mpeg {
-inline constexpr std::size_t FrameHeaderSize = 4;
 inline constexpr std::size_t ModeByteOffset = 3;
 inline constexpr unsigned ChannelModeShift = 6;
 inline constexpr unsigned MonoChannelMode = 3;

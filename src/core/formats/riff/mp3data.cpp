@@ -1,6 +1,7 @@
 #include "formats/riff/mp3data.h"
 
 #include "formats/id3v2/id3v2.h"
+#include "formats/mpeg/frameheader.h"
 #include "formats/riff/waveheader.h"
 #include "files/file.h"
 
@@ -137,6 +138,34 @@ std::int64_t id3v2TagSizeAt(FileHead& file, std::int64_t offset, std::int64_t le
     return size <= length - offset ? size : 0;
 }
 
+bool isLayer3FrameStart(FileHead& file, std::int64_t offset, std::int64_t length, FrameConfirmation confirmation)
+{
+    std::array<std::byte, mpeg::FrameHeaderSize> bytes{};
+    if (!readAt(file, offset, bytes.data(), bytes.size()))
+        return false;
+    const std::optional<FrameHeader> header = parseFrameHeader(bytes);
+    if (!header || !isWalkableLayer3(*header))
+        return false;
+    if (confirmation == FrameConfirmation::HeaderAlone)
+        return true;
+    const std::int64_t next = offset + static_cast<std::int64_t>(header->frameSize());
+    if (next == length)
+        return true;
+    if (!readAt(file, next, bytes.data(), bytes.size()))
+        return false;
+    const std::optional<FrameHeader> following = parseFrameHeader(bytes);
+    return following && isWalkableLayer3(*following) && following->sameStreamAs(*header);
+}
+
+std::int64_t findLayer3Start(FileHead& file, std::int64_t from, std::int64_t length)
+{
+    const std::int64_t last = std::min(length, from + StreamSearchWindow);
+    for (std::int64_t offset = from; offset < last; ++offset)
+        if (isLayer3FrameStart(file, offset, length, FrameConfirmation::NextFrame))
+            return offset;
+    return SyncNotFound;
+}
+
 StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
 {
     using Kind = StreamStart::Kind;
@@ -159,11 +188,27 @@ StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
         start.sync = behindTag;
         return start;
     }
+    // A frame right where the data begin is the stream, whatever it
+    // holds further on; elsewhere the standard frame start comes first,
+    // then any Layer III frame that another one follows.
+    if (isLayer3FrameStart(file, behindTag, length, FrameConfirmation::HeaderAlone)) {
+        start.sync = behindTag;
+        return start;
+    }
     start.sync = findStandardSync(file, behindTag);
+    if (start.sync == SyncNotFound)
+        start.sync = findLayer3Start(file, behindTag, length);
     if (start.sync == SyncReadError)
         return {Kind::ReadError};
-    if (start.sync == SyncNotFound)
+    if (start.sync == SyncNotFound) {
+        // Behind a tag that opens the data the stream may lie further on:
+        // the tag and whatever follows it are the file that was wrapped.
+        if (start.leadingTagSize > 0 && plain == PlainStream::Searched) {
+            start.sync = behindTag;
+            return start;
+        }
         return {Kind::NotStandard};
+    }
     return start;
 }
 

@@ -71,6 +71,16 @@ std::int64_t findStandardSync(FileHead& file, std::int64_t from);
 // be read.
 std::int64_t id3v2TagSizeAt(FileHead& file, std::int64_t offset, std::int64_t length);
 
+// Whether a Layer III frame begins at `offset`: a header of a known frame
+// size, and with NextFrame also a header of the same stream right behind it
+// (or the end of the file).
+enum class FrameConfirmation { HeaderAlone, NextFrame };
+bool isLayer3FrameStart(FileHead& file, std::int64_t offset, std::int64_t length, FrameConfirmation confirmation);
+
+// The first Layer III frame start that another frame follows, in the
+// `StreamSearchWindow` positions from `from` on; SyncNotFound when there is none.
+std::int64_t findLayer3Start(FileHead& file, std::int64_t from, std::int64_t length);
+
 // Where a file's stream begins, behind its container and behind an ID3v2 tag
 // that opens the container's data.
 struct StreamStart {
@@ -86,7 +96,9 @@ struct StreamStart {
 enum class PlainStream { AtDataStart, Searched };
 
 // The stream of a wrapped file is searched for in the `StreamSearchWindow`
-// bytes behind the data start and its leading tag.
+// bytes behind the data start and its leading tag: a Layer III frame right
+// there, else the standard frame start, else any Layer III frame start. For
+// extraction, a leading tag alone marks the start of what was wrapped.
 StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain);
 
 }  // namespace kelbrin

@@ -3,6 +3,7 @@
 #include "formats/id3v1/id3v1.h"
 #include "files/file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -39,11 +40,18 @@ constexpr WaveHeader makeTemplate()
     return header;
 }
 
-void storeLittleEndian32(WaveHeader& header, std::size_t offset, std::uint32_t value)
+void storeLittleEndian(WaveHeader& header, std::size_t offset, std::uint32_t value, std::size_t size)
 {
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < size; ++i)
         header[offset + i] = std::byte{static_cast<unsigned char>(value >> (8 * i))};
 }
+
+void storeLittleEndian32(WaveHeader& header, std::size_t offset, std::uint32_t value)
+{
+    storeLittleEndian(header, offset, value, 4);
+}
+
+constexpr std::size_t Field16 = 2;
 
 // A 128-bit unsigned number, enough for a 32-bit count times a 53-bit significand.
 struct Wide {
@@ -145,7 +153,25 @@ WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize)
     return header;
 }
 
-bool UpdateWaveHeader(File& file)
+WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize, const WaveFormat& format)
+{
+    WaveHeader header = finalisedWaveHeader(fileLength, tagSize);
+    const std::int64_t dataSize = riffSizeFor(fileLength, tagSize) - wave::RiffToDataSize;
+    // Bytes a second over the whole stream, so that size over rate is its length.
+    std::int64_t averageBytes = 0;
+    if (format.samples > 0)
+        averageBytes = (dataSize * format.sampleRate + format.samples / 2) / format.samples;
+    storeLittleEndian(header, wave::ChannelsOffset, static_cast<std::uint32_t>(format.channels), Field16);
+    storeLittleEndian32(header, wave::SampleRateOffset, static_cast<std::uint32_t>(format.sampleRate));
+    storeLittleEndian32(header, wave::AverageBytesOffset,
+                        static_cast<std::uint32_t>(std::min<std::int64_t>(averageBytes, wave::MaxFieldValue)));
+    storeLittleEndian(header, wave::BlockSizeOffset, static_cast<std::uint32_t>(format.frameSize), Field16);
+    storeLittleEndian32(header, wave::SampleCountOffset,
+                        static_cast<std::uint32_t>(std::min<std::int64_t>(format.samples, wave::MaxFieldValue)));
+    return header;
+}
+
+bool UpdateWaveHeader(File& file, const WaveFormat* format)
 {
     const std::int64_t length = file.size();
     if (length < static_cast<std::int64_t>(wave::HeaderSize))
@@ -158,7 +184,7 @@ bool UpdateWaveHeader(File& file)
         tagSize = 0;
     if (!fitsWaveHeader(length, tagSize))
         return false;
-    const WaveHeader header = finalisedWaveHeader(length, tagSize);
+    const WaveHeader header = format ? finalisedWaveHeader(length, tagSize, *format) : finalisedWaveHeader(length, tagSize);
     return file.seek(0) && file.write(header.data(), header.size());
 }
 

@@ -12,6 +12,10 @@ class File;
 namespace wave {
 inline constexpr std::size_t HeaderSize = 72;
 inline constexpr std::size_t RiffSizeOffset = 4;
+inline constexpr std::size_t ChannelsOffset = 22;
+inline constexpr std::size_t SampleRateOffset = 24;
+inline constexpr std::size_t AverageBytesOffset = 28;
+inline constexpr std::size_t BlockSizeOffset = 44;
 inline constexpr std::size_t SampleCountOffset = 60;
 inline constexpr std::size_t DataSizeOffset = 68;
 // Bytes of the header that the RIFF size leaves out: the "RIFF" identifier and the size itself.
@@ -52,6 +56,19 @@ inline constexpr std::int64_t SecondsPerMinute = 60;
 // trailing tag outside the data chunk. The caller makes sure that the sizes fit.
 WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize);
 
+// What the header says of a stream other than the standard one, so that
+// players show its real length: its own rate, channels, samples and the
+// average byte rate those give.
+struct WaveFormat {
+    int sampleRate = 0;
+    int channels = 0;
+    std::int64_t samples = 0;      // what a player plays
+    std::size_t frameSize = 0;     // one frame, as the MPEG fields name a block
+};
+
+// As above, for a stream that is not the standard one.
+WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize, const WaveFormat& format);
+
 // The fact chunk's sample count for a data chunk of `dataSize` bytes.
 std::uint32_t sampleCountFor(std::uint32_t dataSize);
 
@@ -62,6 +79,7 @@ bool fitsWaveHeader(std::int64_t fileLength, std::int64_t tagSize);
 // Rewrites the header of a complete wrapped file from its length, leaving a
 // trailing tag out of the sizes. Leaves the position at the end of the header.
 // False when the file could not be read or written.
-bool UpdateWaveHeader(File& file);
+// With a `format`, the header describes that stream rather than the standard one.
+bool UpdateWaveHeader(File& file, const WaveFormat* format = nullptr);
 
 }  // namespace kelbrin

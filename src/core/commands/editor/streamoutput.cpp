@@ -1,0 +1,45 @@
+#include "commands/editor/streamoutput.h"
+
+#include "files/file.h"
+#include "formats/id3v1/id3v1.h"
+#include "formats/riff/waveheader.h"
+
+namespace kelbrin {
+
+namespace {
+constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
+}  // namespace
+
+bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer)
+{
+    const std::int64_t length = output.size();
+    if (length < HeaderSize)
+        return false;
+    std::int64_t tagSize = trailingTagSize(output, length);
+    if (tagSize < 0)
+        return false;
+    if (length - tagSize < HeaderSize)
+        tagSize = 0;
+    const std::optional<MpegStream> stream =
+        rewriteInfoHeader(output, HeaderSize, length - tagSize, gaps, buffer, !standard);
+    if (!stream)
+        return false;
+    if (standard || stream->first.sampleRate == 0)
+        return UpdateWaveHeader(output);
+    const WaveFormat format{stream->first.sampleRate, stream->first.channels(), stream->playingSamples(),
+                            stream->first.frameSize()};
+    return UpdateWaveHeader(output, &format);
+}
+
+StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end)
+{
+    const std::vector<std::byte> frame = firstFrameBytes(file, start, end);
+    if (frame.empty())
+        return {};
+    const std::optional<VbrHeader> vbr = readVbrHeader(frame, *parseFrameHeader(frame));
+    if (!vbr)
+        return {};
+    return {vbr->delay, vbr->padding};
+}
+
+}  // namespace kelbrin

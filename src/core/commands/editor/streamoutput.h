@@ -1,0 +1,27 @@
+#pragma once
+
+#include "formats/mpeg/mpegstream.h"
+
+#include <span>
+
+namespace kelbrin {
+
+class File;
+
+// Finishes a wrapped output of Cut or Join once its stream is written: a
+// copied Xing or Info header is rewritten to state this output's frames,
+// bytes, seek table and gaps, and the wave header is made from the file. The
+// standard stream keeps the fixed header; any other stream gets one that
+// tells its own rate, channels and samples. False when the file could not be
+// read or written.
+bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer);
+
+// The encoder delay and padding that a stream's first frame states; zero
+// without a LAME header.
+struct StreamGaps {
+    int delay = 0;
+    int padding = 0;
+};
+StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end);
+
+}  // namespace kelbrin

@@ -1,0 +1,187 @@
+#include "formats/mpeg/mpegstream.h"
+
+#include "formats/mpeg/framewalk.h"
+#include "files/file.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelbrin {
+
+namespace {
+
+constexpr std::int64_t MillisecondsPerSecond = 1000;
+// Enough for two frames and large enough reads.
+constexpr std::size_t ProbeBufferSize = 256 * 1024;
+
+std::string foundAt(File& file, std::int64_t start, std::int64_t end)
+{
+    std::array<std::byte, mpeg::FrameHeaderSize> bytes{};
+    if (end - start < static_cast<std::int64_t>(bytes.size())
+        || file.readAt(start, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()))
+        return "no MPEG audio frame";
+    const std::optional<FrameHeader> header = parseFrameHeader(bytes);
+    if (!header)
+        return "no MPEG audio frame";
+    if (!isWalkableLayer3(*header))
+        return header->describe();
+    return header->describe() + ", no frame behind it";
+}
+
+StreamProbe readError()
+{
+    StreamProbe probe;
+    probe.kind = StreamProbe::Kind::ReadError;
+    return probe;
+}
+
+}  // namespace
+
+std::int64_t MpegStream::playingSamples() const
+{
+    const std::int64_t samples = audioFrames * first.samplesPerFrame() - delay() - padding();
+    return std::max<std::int64_t>(0, samples);
+}
+
+std::int64_t MpegStream::playingMilliseconds() const
+{
+    if (first.sampleRate == 0)
+        return 0;
+    return playingSamples() * MillisecondsPerSecond / first.sampleRate;
+}
+
+StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
+{
+    std::vector<std::byte> buffer(ProbeBufferSize);
+    FrameWalker walker(file, start, end, buffer);
+    const std::optional<WalkedFrame> first = walker.next();
+    StreamProbe probe;
+    if (!first) {
+        if (walker.readFailed())
+            return readError();
+        probe.found = foundAt(file, start, end);
+        return probe;
+    }
+    MpegStream& stream = probe.stream;
+    stream.first = first->header;
+    stream.start = first->offset;
+    stream.vbr = readVbrHeader(walker.frameBytes(), first->header);
+    stream.audioStart = stream.vbr ? first->offset + static_cast<std::int64_t>(first->size) : first->offset;
+    stream.end = first->offset + static_cast<std::int64_t>(first->size);
+    std::int64_t frames = stream.vbr ? 0 : 1;
+
+    const std::optional<WalkedFrame> second = walker.next();
+    const bool secondFollows = second && second->offset == stream.end;
+    if (!secondFollows && stream.end != end) {
+        if (walker.readFailed())
+            return readError();
+        probe.found = foundAt(file, start, end);
+        return probe;
+    }
+    probe.kind = StreamProbe::Kind::Layer3;
+
+    // A header that counts the very bytes of this file can be believed;
+    // one copied from elsewhere, or over a damaged file, cannot.
+    const VbrHeader* vbr = stream.vbr ? &*stream.vbr : nullptr;
+    if (vbr && vbr->kind != VbrHeader::Kind::Vbri && vbr->frames && vbr->bytes
+        && static_cast<std::int64_t>(*vbr->bytes) == end - start) {
+        stream.audioFrames = *vbr->frames;
+        stream.end = end;
+        return probe;
+    }
+    for (std::optional<WalkedFrame> frame = second; frame; frame = walker.next()) {
+        ++frames;
+        stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
+    }
+    if (walker.readFailed())
+        return readError();
+    stream.audioFrames = frames;
+    return probe;
+}
+
+std::int64_t audioFrameOffset(File& file, const MpegStream& stream, std::int64_t index, std::span<std::byte> buffer)
+{
+    FrameWalker walker(file, stream.start, stream.end, buffer);
+    std::int64_t seen = stream.vbr ? -1 : 0;
+    while (const std::optional<WalkedFrame> frame = walker.next()) {
+        if (seen == index)
+            return frame->offset;
+        ++seen;
+    }
+    return walker.readFailed() ? -1 : stream.end;
+}
+
+std::vector<std::byte> firstFrameBytes(File& file, std::int64_t start, std::int64_t end)
+{
+    std::vector<std::byte> bytes(std::min<std::int64_t>(static_cast<std::int64_t>(mpeg::MaxFrameSize), std::max<std::int64_t>(0, end - start)));
+    const std::int64_t read = file.readAt(start, bytes.data(), bytes.size());
+    if (read < static_cast<std::int64_t>(mpeg::FrameHeaderSize))
+        return {};
+    const std::optional<FrameHeader> header = parseFrameHeader(std::span<const std::byte>(bytes).first(mpeg::FrameHeaderSize));
+    if (!header || !isWalkableLayer3(*header) || static_cast<std::int64_t>(header->frameSize()) > read)
+        return {};
+    bytes.resize(header->frameSize());
+    return bytes;
+}
+
+std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
+                                            std::span<std::byte> buffer, bool measureAlways)
+{
+    std::vector<std::byte> headerFrame = firstFrameBytes(file, start, end);
+    if (headerFrame.empty())
+        return MpegStream{};
+    MpegStream stream;
+    stream.first = *parseFrameHeader(headerFrame);
+    stream.start = start;
+    stream.vbr = readVbrHeader(headerFrame, stream.first);
+    const bool rewrites = stream.hasInfoHeader();
+    if (!rewrites && !measureAlways)
+        return stream;
+    if (stream.vbr) {
+        stream.vbr->delay = gaps.delay.value_or(stream.vbr->delay);
+        stream.vbr->padding = gaps.padding.value_or(stream.vbr->padding);
+    }
+
+    FrameWalker walker(file, start, end, buffer);
+    std::vector<std::int64_t> offsets;
+    std::uint16_t musicCrc = 0;
+    bool headerFrameSeen = !stream.vbr.has_value();
+    while (const std::optional<WalkedFrame> frame = walker.next()) {
+        stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
+        if (!headerFrameSeen) {
+            headerFrameSeen = true;
+            stream.audioStart = stream.end;
+            continue;
+        }
+        ++stream.audioFrames;
+        if (rewrites) {
+            offsets.push_back(frame->offset);
+            musicCrc = lameCrc(walker.frameBytes(), musicCrc);
+        }
+    }
+    if (walker.readFailed())
+        return std::nullopt;
+    if (!rewrites)
+        return stream;
+
+    StreamTotals totals;
+    totals.frames = static_cast<std::uint32_t>(stream.audioFrames);
+    totals.bytes = static_cast<std::uint32_t>(stream.end - stream.start);
+    totals.delay = stream.delay();
+    totals.padding = stream.padding();
+    totals.musicCrc = musicCrc;
+    // Entry i: where the frame at i per cent of the playing time begins, as
+    // a share of 256 of the stream's bytes.
+    const std::int64_t bytes = std::max<std::int64_t>(1, stream.end - stream.start);
+    for (std::size_t i = 0; i < xing::TocSize; ++i) {
+        const std::int64_t offset = offsets.empty() ? stream.start : offsets[i * offsets.size() / xing::TocSize];
+        totals.toc[i] = static_cast<std::uint8_t>(
+            std::min<std::int64_t>(xing::TocMaxEntry, (offset - stream.start) * xing::TocScale / bytes));
+    }
+    rewriteVbrHeader(headerFrame, *stream.vbr, totals);
+    if (!file.seek(stream.start) || !file.write(headerFrame.data(), headerFrame.size()))
+        return std::nullopt;
+    return stream;
+}
+
+}  // namespace kelbrin

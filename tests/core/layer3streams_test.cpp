@@ -1,0 +1,373 @@
+// Files as today's encoders make them, at every common setting: the editor
+// opens each Layer III stream, shows what a gapless player plays, cuts and
+// joins on whole frames, and every header Kelbrin writes tells the truth.
+// An independent decoder (ffmpeg) and reader (TagLib) are the judges.
+#ifndef _WIN32
+#include "commands/convert/conversion.h"
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
+#include "commands/editor/pairfile.h"
+#include "formats/mpeg/vbrheader.h"
+#include "frontend/messages.h"
+#include "editor_fixtures.h"
+#include "riffbuilder.h"
+
+#include <gtest/gtest.h>
+
+#ifdef KELBRIN_HAVE_TAGLIB
+#include <taglib/mpegfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xingheader.h>
+#endif
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+using namespace kelbrin;
+using namespace kelbrin::test;
+
+namespace {
+
+constexpr std::size_t HeaderBytes = wave::HeaderSize;
+constexpr double SongSeconds = 7.3;
+
+struct Setting {
+    const char* name;
+    const char* soxFormat;    // rate and channels of the source
+    const char* lameOptions;
+};
+
+// lame's usual settings, and streams without its header frame (-t).
+constexpr Setting Settings[] = {
+    {"cbr32", "-r 44100 -c 2", "-b 32"},
+    {"cbr128", "-r 44100 -c 2", "-b 128"},
+    {"cbr192", "-r 44100 -c 2", "-b 192"},
+    {"cbr320", "-r 48000 -c 2", "-b 320"},
+    {"mpeg2", "-r 22050 -c 2", "-b 64"},
+    {"mpeg25", "-r 8000 -c 1", "-b 16"},
+    {"v0", "-r 44100 -c 2", "-V 0"},
+    {"v2", "-r 44100 -c 2", "-V 2"},
+    {"v7", "-r 44100 -c 2", "-V 7"},
+    {"abr", "-r 44100 -c 2", "--abr 160"},
+    {"mono", "-r 44100 -c 1", "-m m -b 96"},
+    {"v2noheader", "-r 44100 -c 2", "-t -V 2"},
+    {"cbr192noheader", "-r 44100 -c 2", "-t -b 192"},
+};
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+bool haveTools() { return run("command -v sox >/dev/null && command -v lame >/dev/null"); }
+bool haveFfmpeg() { return run("command -v ffmpeg >/dev/null"); }
+
+std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A 7.3-second two-tone song made with sox and lame.
+bool encode(const TempFolder& folder, const Setting& setting)
+{
+    return run("sox -n " + std::string(setting.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
+               + " sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet " + setting.lameOptions + " - "
+               + quotedPath(folder / (std::string(setting.name) + ".mp3")));
+}
+
+// What ffmpeg decodes: the samples per channel, and whether it complained.
+struct Decoded {
+    std::int64_t samples = -1;
+    bool clean = false;
+    Bytes pcm;
+};
+
+Decoded decode(const std::filesystem::path& file)
+{
+    const std::filesystem::path pcm = file.string() + ".pcm";
+    const std::filesystem::path errors = file.string() + ".err";
+    Decoded decoded;
+    if (!run("ffmpeg -v error -y -i " + quotedPath(file) + " -f s16le -ac 1 " + quotedPath(pcm) + " 2>"
+             + quotedPath(errors)))
+        return decoded;
+    decoded.samples = static_cast<std::int64_t>(std::filesystem::file_size(pcm) / 2);
+    decoded.clean = std::filesystem::file_size(errors) == 0;
+    std::ifstream in(pcm, std::ios::binary);
+    decoded.pcm.resize(std::filesystem::file_size(pcm));
+    in.read(reinterpret_cast<char*>(decoded.pcm.data()), static_cast<std::streamsize>(decoded.pcm.size()));
+    return decoded;
+}
+
+std::int64_t millisecondsOf(std::int64_t samples, int sampleRate) { return samples * 1000 / sampleRate; }
+
+class EncodedSongs : public testing::TestWithParam<Setting> {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "sox and lame are needed to make the songs";
+        ASSERT_TRUE(encode(folder, GetParam()));
+        name = std::string(GetParam().name) + ".mp3";
+    }
+
+    bool isStandard() { return std::string(GetParam().name) == "cbr128"; }
+
+    // Strips the header of a wrapped output, as "to Mp3" does.
+    std::string unwrap(const std::string& wav)
+    {
+        const FileOutcome outcome = extractMp3(folder.path(), wav, buffer);
+        EXPECT_TRUE(outcome.succeeded()) << outcome.statusLine;
+        return wav.substr(0, wav.size() - 4) + ".mp3";
+    }
+
+    TempFolder folder;
+    CopyBuffer buffer = makeCopyBuffer();
+    std::string name;
+};
+
+}  // namespace
+
+TEST_P(EncodedSongs, TheEditorShowsWhatAGaplessDecoderPlays)
+{
+    const PairFileLoad load = loadPairFile(folder.path(), name);
+    ASSERT_TRUE(load.file) << load.error;
+    if (isStandard()) {
+        // The standard stream keeps its constant rate of 16 bytes a millisecond.
+        EXPECT_TRUE(load.file->isStandard());
+        EXPECT_EQ(load.file->milliseconds, static_cast<std::int64_t>(folder.read(name).size()) / 16);
+        return;
+    }
+    ASSERT_FALSE(load.file->isStandard());
+    const MpegStream& stream = *load.file->frames;
+    if (!haveFfmpeg()) {
+        // Within a frame of the song, and the encoder's delay and padding left out.
+        EXPECT_NEAR(static_cast<double>(load.file->milliseconds), SongSeconds * 1000, 80.0);
+        GTEST_SKIP() << "ffmpeg is needed to count the decoded samples";
+    }
+    const Decoded decoded = decode(folder / name);
+    ASSERT_GE(decoded.samples, 0);
+    EXPECT_EQ(stream.playingSamples(), decoded.samples);
+    EXPECT_EQ(load.file->milliseconds, millisecondsOf(decoded.samples, stream.first.sampleRate));
+}
+
+TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
+{
+    const Bytes original = folder.read(name);
+    ASSERT_TRUE(wrapMp3(folder.path(), name, buffer).succeeded());
+    const std::string wav = std::string(GetParam().name) + ".wav";
+    const Bytes wrappedFile = folder.read(wav);
+    if (isStandard()) {
+        EXPECT_EQ(slice(wrappedFile, 0, HeaderBytes), slice(wrapped(original), 0, HeaderBytes));
+    }
+#ifdef KELBRIN_HAVE_TAGLIB
+    const PairFileLoad load = loadPairFile(folder.path(), name);
+    ASSERT_TRUE(load.file);
+    TagLib::RIFF::WAV::File wave((folder / wav).c_str());
+    ASSERT_TRUE(wave.isValid() && wave.audioProperties());
+    if (!isStandard()) {
+        EXPECT_EQ(wave.audioProperties()->sampleRate(), load.file->frames->first.sampleRate);
+        EXPECT_EQ(wave.audioProperties()->channels(), load.file->frames->first.channels());
+        EXPECT_NEAR(wave.audioProperties()->lengthInMilliseconds(), load.file->milliseconds, 1);
+    }
+#endif
+    std::filesystem::remove(folder / name);
+    ASSERT_TRUE(extractMp3(folder.path(), wav, buffer).succeeded());
+    EXPECT_EQ(folder.read(name), original);
+}
+
+TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
+{
+    if (isStandard())
+        GTEST_SKIP() << "the standard stream is cut at its byte rate";
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
+    const MpegStream whole = *pair.file(0)->frames;
+    ASSERT_TRUE(runCut(pair, "part", " 0:03,000", buffer).succeeded());
+    pair.close();
+
+    const std::string parts[] = {unwrap("part1.wav"), unwrap("part2.wav")};
+    std::int64_t frames = 0;
+    std::int64_t samples = 0;
+    for (const std::string& part : parts) {
+        SCOPED_TRACE(part);
+        const PairFileLoad load = loadPairFile(folder.path(), part);
+        ASSERT_TRUE(load.file) << load.error;
+        ASSERT_FALSE(load.file->isStandard());
+        frames += load.file->frames->audioFrames;
+        samples += load.file->frames->playingSamples();
+        // Header frames are copied only where the input had one.
+        EXPECT_EQ(load.file->frames->hasInfoHeader(), whole.hasInfoHeader());
+#ifdef KELBRIN_HAVE_TAGLIB
+        if (whole.hasInfoHeader()) {
+            TagLib::MPEG::File mpeg((folder / part).c_str());
+            ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
+            EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(),
+                      static_cast<unsigned>(load.file->frames->audioFrames));
+            EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), folder.read(part).size());
+        }
+#endif
+    }
+    EXPECT_EQ(frames, whole.audioFrames);
+    // Part 1 ends at the frame boundary nearest 3 s of the shown timeline,
+    // less what a decoder holds back.
+    const bool gapless = whole.vbr && whole.vbr->hasGaps();
+    const double heldBack = gapless ? mpeg::DecoderDelay * 1000.0 / whole.first.sampleRate : 0.0;
+    const double halfFrame = whole.first.samplesPerFrame() * 500.0 / whole.first.sampleRate;
+    const PairFileLoad first = loadPairFile(folder.path(), parts[0]);
+    EXPECT_NEAR(static_cast<double>(first.file->milliseconds), 3000.0 - heldBack, halfFrame + 1);
+    // A decoder gives the last samples before a cut only with the frame after it.
+    EXPECT_EQ(samples, whole.playingSamples() - (whole.vbr && whole.vbr->hasGaps() ? mpeg::DecoderDelay : 0));
+
+    // The parts join back into the song's frames.
+    ASSERT_TRUE(pair.load(folder.path(), "part1.wav", "part2.wav").loaded);
+    EXPECT_FALSE(pair.isStandardOnly());
+    FakeStatusLog log;
+    EXPECT_EQ(runJoin(pair, "joined", true, log, buffer).error, messages::AdjustNeedsStandardStreams);
+    ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+    pair.close();
+    const std::string joined = unwrap("joined.wav");
+    const Bytes original = folder.read(name);
+    const Bytes rejoined = folder.read(joined);
+    ASSERT_EQ(rejoined.size(), original.size());
+    // Every audio byte comes back; only the header frame's seek table may
+    // be rounded otherwise than the encoder did.
+    const auto audio = static_cast<std::size_t>(whole.audioStart - whole.start);
+    EXPECT_EQ(slice(rejoined, audio), slice(original, audio));
+    const PairFileLoad load = loadPairFile(folder.path(), joined);
+    ASSERT_TRUE(load.file);
+    EXPECT_EQ(load.file->frames->audioFrames, whole.audioFrames);
+    EXPECT_EQ(load.file->milliseconds, whole.playingMilliseconds());
+
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is needed to decode the parts";
+    const Decoded song = decode(folder / name);
+    const Decoded again = decode(folder / joined);
+    EXPECT_TRUE(again.clean);
+    EXPECT_EQ(again.pcm, song.pcm);
+    for (const std::string& part : parts) {
+        SCOPED_TRACE(part);
+        const Decoded decoded = decode(folder / part);
+        EXPECT_GT(decoded.samples, 0);
+        EXPECT_EQ(decoded.samples, loadPairFile(folder.path(), part).file->frames->playingSamples());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lame, EncodedSongs, testing::ValuesIn(Settings),
+                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+// --- streams made by hand ------------------------------------------------------------
+
+namespace {
+
+// `count` frames of the given header, their bodies zero.
+Bytes frames(std::array<unsigned char, 4> header, std::size_t size, int count)
+{
+    Bytes frame(size, std::byte{0});
+    for (std::size_t i = 0; i < header.size(); ++i)
+        frame[i] = std::byte{header[i]};
+    Bytes stream;
+    for (int i = 0; i < count; ++i)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    return stream;
+}
+
+}  // namespace
+
+TEST(HandMadeStreams, WhatIsNotLayerThreeIsRefusedSayingWhatItIs)
+{
+    TempFolder folder;
+    // MPEG 2 layer 2 at 160 kbit/s and 24 kHz: frames of 960 bytes.
+    folder.write("layer2.mp3", frames({0xFF, 0xF5, 0xE4, 0x00}, 960, 10));
+    // Free format: the header does not tell the frame size.
+    folder.write("free.mp3", frames({0xFF, 0xFB, 0x00, 0x00}, 500, 10));
+    // A single 192 kbit/s frame header followed by text.
+    folder.write("lonely.mp3", concat({frames({0xFF, 0xFB, 0xB0, 0x00}, 4, 1), Bytes(2000, std::byte{'x'})}));
+    folder.write("text.mp3", Bytes(2000, std::byte{'x'}));
+
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {
+        {"layer2.mp3", "MPEG 2 layer 2, 160 kbit/s, 24 kHz"},
+        {"free.mp3", "MPEG 1 layer 3, free format, 44.1 kHz"},
+        {"lonely.mp3", "MPEG 1 layer 3, 192 kbit/s, 44.1 kHz, no frame behind it"},
+        {"text.mp3", "no MPEG audio frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadPairFile(folder.path(), c.name).error,
+                  std::string("\"") + c.name + "\" is not in standard mp3 format !\n\n"
+                      " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)\n(" + c.found + ")");
+    }
+}
+
+TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    TempFolder folder;
+    constexpr Setting Plain{"song", "-r 44100 -c 2", "-t -V 2"};
+    ASSERT_TRUE(encode(folder, Plain));
+    const Bytes song = folder.read("song.mp3");
+    const PairFileLoad loaded = loadPairFile(folder.path(), "song.mp3");
+    ASSERT_TRUE(loaded.file);
+    const std::int64_t frameCount = loaded.file->frames->audioFrames;
+
+    // A stretch of damage inside: the frame it hits is lost, the rest is found again.
+    Bytes damaged = song;
+    std::memset(damaged.data() + damaged.size() / 2, 0x55, 300);
+    // Tags and junk behind the stream.
+    const Bytes apeAndId3v1 = concat({bytesOf("APETAGEX"), Bytes(200, std::byte{0xFF}), tagRecord()});
+    // A frame cut short.
+    const Bytes truncated = slice(song, 0, song.size() - 100);
+    // A VBRI header frame in front: a copy of the first frame, silent.
+    Bytes vbri = slice(song, 0, 417);
+    vbri[2] = std::byte{0x90};
+    std::fill(vbri.begin() + 4, vbri.end(), std::byte{0});
+    std::memcpy(vbri.data() + xing::VbriOffset, "VBRI", 4);
+
+    const struct {
+        const char* name;
+        Bytes file;
+        std::int64_t frames;
+    } cases[] = {
+        {"damaged.mp3", damaged, frameCount - 1},
+        {"tagged.mp3", concat({song, apeAndId3v1}), frameCount},
+        {"truncated.mp3", truncated, frameCount - 1},
+        {"vbri.mp3", concat({vbri, song}), frameCount},
+    };
+    CopyBuffer buffer = makeCopyBuffer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(c.name, c.file);
+        FilePair pair;
+        const PairLoad load = pair.load(folder.path(), c.name, {});
+        ASSERT_TRUE(load.loaded) << load.error;
+        EXPECT_GE(pair.file(0)->frames->audioFrames, c.frames);
+        EXPECT_LE(pair.file(0)->frames->audioFrames, c.frames + 1);
+        EXPECT_EQ(pair.file(0)->milliseconds, pair.file(0)->frames->audioFrames * 1152 * 1000 / 44100);
+        ASSERT_TRUE(runCut(pair, "part", " 0:02,000", buffer).succeeded());
+    }
+}
+
+TEST(HandMadeStreams, StreamsOfDifferentFormatsAreNotJoined)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "sox and lame are needed to make the songs";
+    TempFolder folder;
+    ASSERT_TRUE(encode(folder, Settings[10]));   // mono
+    ASSERT_TRUE(encode(folder, Settings[7]));    // -V 2, stereo
+    ASSERT_TRUE(encode(folder, Settings[4]));    // MPEG 2
+    CopyBuffer buffer = makeCopyBuffer();
+    FakeStatusLog log;
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "v2.mp3", "mono.mp3").loaded);
+    EXPECT_EQ(runJoin(pair, "x", false, log, buffer).error,
+              "File 2 is not in the same format as File 1 (MPEG 1 layer 3, 44.1 kHz, stereo / "
+              "MPEG 1 layer 3, 44.1 kHz, mono)");
+    ASSERT_TRUE(pair.load(folder.path(), "mpeg2.mp3", "v2.mp3").loaded);
+    EXPECT_EQ(runJoin(pair, "x", false, log, buffer).error,
+              "File 2 is not in the same format as File 1 (MPEG 2 layer 3, 22.05 kHz, stereo / "
+              "MPEG 1 layer 3, 44.1 kHz, stereo)");
+    EXPECT_FALSE(folder.exists("x.wav"));
+}
+
+#endif
