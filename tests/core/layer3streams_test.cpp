@@ -96,6 +96,13 @@ Decoded decode(const std::filesystem::path& file)
     return decoded;
 }
 
+std::string unwrapped(const TempFolder& folder, const std::string& wav)
+{
+    CopyBuffer buffer = makeCopyBuffer();
+    EXPECT_TRUE(extractMp3(folder.path(), wav, buffer).succeeded());
+    return wav.substr(0, wav.size() - 4) + ".mp3";
+}
+
 std::int64_t millisecondsOf(std::int64_t samples, int sampleRate) { return samples * 1000 / sampleRate; }
 
 class EncodedSongs : public testing::TestWithParam<Setting> {
@@ -368,6 +375,77 @@ TEST(HandMadeStreams, StreamsOfDifferentFormatsAreNotJoined)
               "File 2 is not in the same format as File 1 (MPEG 2 layer 3, 22.05 kHz, stereo / "
               "MPEG 1 layer 3, 44.1 kHz, stereo)");
     EXPECT_FALSE(folder.exists("x.wav"));
+}
+
+// --- the standard stream with lame's Info header ---------------------------------------
+
+namespace {
+
+struct WholeFrames {
+    std::int64_t frames = -1;   // behind the header frame
+    std::size_t bytes = 0;      // the header frame's included
+};
+
+// The whole 128 kbit/s, 44.1 kHz frames of `stream`.
+WholeFrames wholeStandardFrames(const Bytes& stream)
+{
+    constexpr std::size_t UnpaddedSize = 417;
+    WholeFrames whole;
+    while (whole.bytes + 4 <= stream.size()) {
+        const std::size_t size = UnpaddedSize + ((std::to_integer<unsigned>(stream[whole.bytes + 2]) >> 1) & 1);
+        if (whole.bytes + size > stream.size())
+            break;
+        ++whole.frames;
+        whole.bytes += size;
+    }
+    return whole;
+}
+
+}  // namespace
+
+TEST(StandardStreamWithInfoHeader, CutAndJoinRewriteTheHeaderAndKeepEveryOtherByte)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    TempFolder folder;
+    ASSERT_TRUE(encode(folder, Settings[1]));
+    const Bytes song = folder.read("cbr128.mp3");
+    constexpr std::size_t InfoFrame = 417;
+    constexpr std::size_t CutBytes = 3 * 16'000;
+    CopyBuffer buffer = makeCopyBuffer();
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "cbr128.mp3", {}).loaded);
+    ASSERT_TRUE(pair.file(0)->isStandard());
+    ASSERT_TRUE(runCut(pair, "part", " 0:03,000", buffer).succeeded());
+    pair.close();
+
+    // The byte rule as ever; only the header frame of part 1 differs.
+    const Bytes first = slice(folder.read("part1.wav"), HeaderBytes);
+    EXPECT_EQ(slice(folder.read("part1.wav"), 0, HeaderBytes), slice(wrapped(slice(song, 0, CutBytes)), 0, HeaderBytes));
+    EXPECT_EQ(slice(first, InfoFrame), slice(song, InfoFrame, CutBytes - InfoFrame));
+    EXPECT_NE(slice(first, 0, InfoFrame), slice(song, 0, InfoFrame));
+    EXPECT_EQ(folder.read("part2.wav"), wrapped(concat({frameStart(), slice(song, CutBytes)})));
+
+    ASSERT_TRUE(pair.load(folder.path(), "part1.wav", "part2.wav").loaded);
+    EXPECT_TRUE(pair.isStandardOnly());
+    FakeStatusLog log;
+    ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+    pair.close();
+    const Bytes joined = slice(folder.read("joined.wav"), HeaderBytes);
+    EXPECT_EQ(slice(joined, InfoFrame), slice(song, InfoFrame));
+
+#ifdef KELBRIN_HAVE_TAGLIB
+    const std::string parts[] = {unwrapped(folder, "part1.wav"), unwrapped(folder, "joined.wav")};
+    // Part 1 ends inside a frame: the header counts its whole frames.
+    const WholeFrames expected[] = {wholeStandardFrames(first), wholeStandardFrames(song)};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(parts[i]);
+        TagLib::MPEG::File mpeg((folder / parts[i]).c_str());
+        ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(), static_cast<unsigned>(expected[i].frames));
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), expected[i].bytes);
+    }
+#endif
 }
 
 #endif
