@@ -75,6 +75,8 @@ std::vector<Row> progressCostRows(const std::filesystem::path& work);
 std::vector<Row> folderRows(const std::filesystem::path& work);
 std::vector<Row> startUpRows(const std::filesystem::path& work, const std::filesystem::path& programFolder);
 std::vector<Row> cliRows(const std::filesystem::path& work);
+// A 1 GiB variable-rate stream without a Xing header: opened, cut and joined.
+std::vector<Row> variableRateRows(const std::filesystem::path& work);
 // Convert of 1 MiB against the peak of Convert of `largeSize` bytes.
 Row memoryRow(const std::filesystem::path& work, std::int64_t largeSize, long largePeakKiB);
 

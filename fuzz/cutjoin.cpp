@@ -27,6 +27,39 @@ void checkHeader(const std::vector<std::uint8_t>& file)
     fuzz::check(fuzz::littleEndian32(file, 68) == riffSize - 64, "an output's data size agrees with its length");
 }
 
+std::string positionText(int milliseconds)
+{
+    char position[32];
+    std::snprintf(position, sizeof position, "%2d:%02d,%03d", milliseconds / 60000, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
+    return position;
+}
+
+// Streams other than the standard one are cut on a frame boundary: both
+// parts are written with sound headers, or the position was outside.
+int cutAndJoinFrames(kelbrin::FilePair& pair, int milliseconds)
+{
+    const auto& folder = fuzz::workFolder();
+    static kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
+    const std::int64_t length = pair.file(0)->milliseconds;
+    const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", positionText(milliseconds), buffer);
+    pair.close();
+    if (!cut.succeeded()) {
+        fuzz::check(!std::filesystem::exists(folder / "part1.wav"), "a refused cut writes nothing");
+        return 0;
+    }
+    fuzz::check(milliseconds > 0 && milliseconds < length, "a cut lies inside the file");
+    checkHeader(fuzz::readFile(folder / "part1.wav"));
+    checkHeader(fuzz::readFile(folder / "part2.wav"));
+    if (!pair.load(folder, "part1.wav", "part2.wav").loaded)
+        return 0;
+    NoLog log;
+    fuzz::check(kelbrin::runJoin(pair, "joined", false, log, buffer).succeeded(), "the parts of a cut join");
+    pair.close();
+    checkHeader(fuzz::readFile(folder / "joined.wav"));
+    return 0;
+}
+
 }  // namespace
 
 // The input is: two bytes of cut position in milliseconds, then the file.
@@ -45,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelbrin::FilePair pair;
     if (!pair.load(folder, "input.mp3", {}).loaded)
         return 0;
+    if (!pair.file(0)->isStandard())
+        return cutAndJoinFrames(pair, milliseconds);
     const std::int64_t offset = pair.file(0)->dataOffset;
     const std::vector<std::uint8_t> stream(data + offset, data + size);
     // The length the editor shows: the stream without a trailing tag.
@@ -52,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (static_cast<std::int64_t>(stream.size()) - (fuzz::endsInTag(stream) ? 128 : 0)) / 16;
     // One buffer for every run, as a command has: making it costs more than a small run.
     static kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
-    char position[32];
-    std::snprintf(position, sizeof position, "%2d:%02d,%03d", milliseconds / 60000, milliseconds / 1000 % 60,
-                  milliseconds % 1000);
-    const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", position, buffer);
+    const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", positionText(milliseconds), buffer);
     // A position of zero, or at or past the end, is refused and writes nothing.
     const bool inside = milliseconds > 0 && milliseconds < lengthMilliseconds;
     if (!inside) {

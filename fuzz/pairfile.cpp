@@ -1,5 +1,6 @@
 // Loading a file of the editor's pair: what is admitted begins with the
-// standard two-channel frame at its data offset, and its length fits the file.
+// standard two-channel frame at its data offset, and its length fits the
+// file; or it is another Layer III stream whose frames lie inside the file.
 #include "commands/editor/pairfile.h"
 #include "fuzzfile.h"
 
@@ -17,6 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::uint8_t ModeBits = 0xC0;
     constexpr std::uint8_t Mono = 0xC0;
     fuzz::check(size >= 100, "short files are refused");
+    if (!file.isStandard()) {
+        const kelbrin::MpegStream& stream = *file.frames;
+        fuzz::check(stream.start == file.dataOffset, "the stream begins at the offset");
+        fuzz::check(stream.start <= stream.audioStart && stream.audioStart <= stream.end
+                        && stream.end <= static_cast<std::int64_t>(size),
+                    "the frames lie inside the file");
+        fuzz::check(data[file.dataOffset] == 0xFF && stream.first.layer == 3, "a Layer III frame at the offset");
+        fuzz::check(file.milliseconds == stream.playingMilliseconds() && file.milliseconds >= 0,
+                    "the length is the stream's");
+        return 0;
+    }
     fuzz::check(file.dataOffset >= 0 && static_cast<std::size_t>(file.dataOffset) + 4 <= size, "offset inside");
     fuzz::check(std::equal(frameStart, frameStart + 3, data + file.dataOffset)
                     && (data[file.dataOffset + 3] & ModeBits) != Mono,

@@ -47,7 +47,7 @@ is replaced, unless it is read-only. In a folder, its .mp3 files are taken.
 constexpr const char* ToMp3Help = R"(Usage: kelbrin-cli to-mp3 [-r] [-n] [-q] FILE|FOLDER...
 
 Writes the MP3 stream of each .wav file made by convert (or any wave file
-holding a standard 128 kbit/s stream) into an .mp3 file of the same name.
+holding an MP3 stream) into an .mp3 file of the same name.
 In a folder, its .wav files are taken.
 )";
 
@@ -89,10 +89,11 @@ name. The mark is '!' unless given.
 
 constexpr const char* LengthHelp = R"(Usage: kelbrin-cli length [-q] FILE...
 
-Prints the playing length of each standard MP3 stream (128 kbit/s, 44.1 kHz,
-stereo; plain or made by convert) as the editor shows it, minutes, seconds
-and milliseconds, followed by the name: "3:25,016  song.mp3". A file that the
-editor refuses gets its reason on standard error.
+Prints the playing length of each MP3 file (plain or made by convert) as the
+editor shows it, minutes, seconds and milliseconds, followed by the name:
+"3:25,016  song.mp3". It is what a player plays, the encoder's silence at the
+start and the end left out where the file states it. A file that the editor
+refuses gets its reason on standard error.
 )";
 
 constexpr const char* CutHelp = R"(Usage: kelbrin-cli cut FILE POSITION [--output NAME] [-n] [-q]
@@ -100,8 +101,10 @@ constexpr const char* CutHelp = R"(Usage: kelbrin-cli cut FILE POSITION [--outpu
 Cuts FILE at POSITION into two wrapped files, NAME1.wav and NAME2.wav (NAME is
 "NewFileName" unless given). POSITION is minutes, seconds and milliseconds as
 the editor takes them ("0:40,000", "1:05,000"), or m:ss ("1:05"), or m:ss.mmm
-("1:05.250"). The outputs go beside FILE unless NAME has a folder. An output
-is never one of the files read, and nothing is left of a failed cut.
+("1:05.250"). A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that
+very byte; any other stream at the frame boundary nearest the position. The
+outputs go beside FILE unless NAME has a folder. An output is never one of the
+files read, and nothing is left of a failed cut.
 )";
 
 constexpr const char* JoinHelp = R"(Usage: kelbrin-cli join FILE1 FILE2 [--adjust] [--output NAME] [-n] [-q]
@@ -109,7 +112,11 @@ constexpr const char* JoinHelp = R"(Usage: kelbrin-cli join FILE1 FILE2 [--adjus
 Writes FILE1 followed by FILE2 as one wrapped file, NAME.wav ("FILE1 + FILE2"
 by base names unless given), beside FILE1 unless NAME has a folder.
 
-  --adjust         let FILE2 overlap the last 190 bytes of FILE1
+  --adjust         let FILE2 overlap the last 190 bytes of FILE1 (two
+                   constant 128 kbit/s, 44.1 kHz stereo streams only)
+
+Other streams are joined frame by frame, and must share MPEG version,
+sampling rate and channel count.
 )";
 
 }  // namespace

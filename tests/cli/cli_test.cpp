@@ -297,6 +297,33 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
     }
 }
 
+// Files from a real encoder: length shows what a gapless decoder plays, and
+// Adjust, a byte overlap of the standard stream, is refused for others.
+TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
+{
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the songs";
+    TempFolder tree;
+    for (const char* name : {"a", "b"})
+        ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 7.3 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+                               "-V 2 - '" + (tree.path() / (std::string(name) + ".mp3")).string() + "'").c_str()), 0);
+    // 7.3 s at 44.1 kHz, which lame's header gives back to the sample.
+    const CliRun length = runCli({"length", "a.mp3"}, tree.path());
+    EXPECT_EQ(length.exitCode, 0) << length.err;
+    EXPECT_EQ(length.out, "0:07,300  a.mp3\n");
+
+    const CliRun adjusted = runCli({"join", "--adjust", "a.mp3", "b.mp3"}, tree.path());
+    EXPECT_EQ(adjusted.exitCode, 1);
+    const std::vector<std::string> lines = adjusted.errLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Adjust works on two standard streams only (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"),
+              lines.end()) << adjusted.err;
+    EXPECT_FALSE(fs::exists(tree.path() / "a + b.wav"));
+    EXPECT_EQ(runCli({"join", "a.mp3", "b.mp3"}, tree.path()).exitCode, 0);
+    // File 1's padding and File 2's delay stay between the two songs.
+    EXPECT_EQ(runCli({"length", "a + b.wav"}, tree.path()).out, "0:14,640  a + b.wav\n");
+}
+
 TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
 {
     const std::vector<std::vector<std::string>> cases{

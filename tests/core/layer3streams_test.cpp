@@ -39,6 +39,7 @@ struct Setting {
     const char* name;
     const char* soxFormat;    // rate and channels of the source
     const char* lameOptions;
+    const char* ffmpegOptions = nullptr;   // made by ffmpeg (with lame inside) instead
 };
 
 // lame's usual settings, and streams without its header frame (-t).
@@ -56,6 +57,10 @@ constexpr Setting Settings[] = {
     {"mono", "-r 44100 -c 1", "-m m -b 96"},
     {"v2noheader", "-r 44100 -c 2", "-t -V 2"},
     {"cbr192noheader", "-r 44100 -c 2", "-t -b 192"},
+    // ffmpeg's files begin with an ID3v2 tag and a 64 kbit/s header frame.
+    {"ffmpegv2", "-r 44100 -c 2", "", "-c:a libmp3lame -q:a 2"},
+    {"ffmpeg192", "-r 48000 -c 2", "", "-c:a libmp3lame -b:a 192k"},
+    {"ffmpegmono", "-r 22050 -c 1", "", "-c:a libmp3lame -b:a 32k"},
 };
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -65,12 +70,15 @@ bool haveFfmpeg() { return run("command -v ffmpeg >/dev/null"); }
 
 std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// A 7.3-second two-tone song made with sox and lame.
+// A 7.3-second two-tone song made with sox and lame (or ffmpeg).
 bool encode(const TempFolder& folder, const Setting& setting)
 {
+    const std::string song = quotedPath(folder / (std::string(setting.name) + ".mp3"));
+    const std::string encoder = setting.ffmpegOptions
+        ? "ffmpeg -v error -y -f wav -i - " + std::string(setting.ffmpegOptions) + " " + song
+        : "lame --quiet " + std::string(setting.lameOptions) + " - " + song;
     return run("sox -n " + std::string(setting.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
-               + " sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet " + setting.lameOptions + " - "
-               + quotedPath(folder / (std::string(setting.name) + ".mp3")));
+               + " sine 237 sine 711 vol 0.4 2>/dev/null | " + encoder);
 }
 
 // What ffmpeg decodes: the samples per channel, and whether it complained.
@@ -111,6 +119,8 @@ protected:
     {
         if (!haveTools())
             GTEST_SKIP() << "sox and lame are needed to make the songs";
+        if (GetParam().ffmpegOptions && !haveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is needed to make this song";
         ASSERT_TRUE(encode(folder, GetParam()));
         name = std::string(GetParam().name) + ".mp3";
     }
@@ -231,7 +241,8 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
     pair.close();
     const std::string joined = unwrap("joined.wav");
-    const Bytes original = folder.read(name);
+    // The outputs hold the stream alone, without a leading tag.
+    const Bytes original = slice(folder.read(name), static_cast<std::size_t>(whole.start));
     const Bytes rejoined = folder.read(joined);
     ASSERT_EQ(rejoined.size(), original.size());
     // Every audio byte comes back; only the header frame's seek table may

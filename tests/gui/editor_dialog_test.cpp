@@ -68,6 +68,31 @@ TEST_F(EditorDialog, OneFileOffersCutOnly)
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
+// Adjust overlaps bytes of the standard stream; a variable-rate pair joins
+// on whole frames, so the box is off for it and back for the next standard pair.
+TEST_F(EditorDialog, AdjustIsOfferedForStandardPairsOnly)
+{
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    for (const char* made : {"-V 2 - vbr.mp3", "-b 128 - a.mp3"})
+        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
+                               "vol 0.4 2>/dev/null | lame --quiet " + made).c_str()), 0);
+    folder.write("b.mp3", standardStream(100'000));
+    editor.CheckBoxAdjust->setChecked(true);
+
+    open("a.mp3", "vbr.mp3");
+    EXPECT_EQ(text(editor.LabelLength2), " 0:02,000");
+    EXPECT_FALSE(editor.CheckBoxAdjust->isEnabled());
+    click(editor.ButtonJoin);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front();
+    EXPECT_TRUE(folder.exists("a + vbr.wav"));
+    EXPECT_TRUE(statusLog.lines.empty());
+
+    open("a.mp3", "b.mp3");
+    EXPECT_TRUE(editor.CheckBoxAdjust->isEnabled());
+    EXPECT_TRUE(editor.CheckBoxAdjust->isChecked());
+}
+
 TEST_F(EditorDialog, TwoFilesAndInvertTwiceRestores)
 {
     folder.write("a.mp3", standardStream(100'000));

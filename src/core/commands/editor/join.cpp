@@ -62,10 +62,19 @@ std::optional<MpegStream> framesOf(PairFile& file, const StreamExtent& extent)
 {
     if (file.frames)
         return file.frames;
-    const StreamProbe probe = probeStream(file.file, file.dataOffset, extent.length - extent.tagSize);
-    if (probe.kind != StreamProbe::Kind::Layer3)
+    const std::int64_t end = extent.length - extent.tagSize;
+    const StreamProbe probe = probeStream(file.file, file.dataOffset, end);
+    if (probe.kind == StreamProbe::Kind::Layer3)
+        return probe.stream;
+    if (probe.kind == StreamProbe::Kind::ReadError)
         return std::nullopt;
-    return probe.stream;
+    // A standard stream whose frames do not follow each other (a part of a
+    // byte cut) goes in whole, as its constant rate measured it.
+    MpegStream whole;
+    whole.first = *parseFrameHeader(StandardFrameStart);
+    whole.start = whole.audioStart = file.dataOffset;
+    whole.end = std::max(file.dataOffset, end);
+    return whole;
 }
 
 // Other streams join frame by frame: File 1's frames with its header frame,

@@ -1,0 +1,125 @@
+// A large variable-rate stream without a Xing header, whose length only a
+// walk over every frame can tell, through the commands that read it whole:
+// opening it (kelbrin-cli length) against `cat` of it, and Cut and Join of
+// it against `cat` and a flush, as the copy rows of a standard stream.
+#include "bench.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr std::int64_t StreamSize = 1LL << 30;
+constexpr int Runs = 3;
+constexpr double OpenTarget = 1.2;
+constexpr double CopyTarget = 1.15;
+
+// MPEG-1 Layer III, 44.1 kHz, joint stereo, no CRC, unpadded; the bit rate
+// index goes round 192, 224, 256, 320, 160 and 128 kbit/s, as a VBR encoder's do.
+constexpr unsigned char FrameSync[] = {0xFF, 0xFB};
+constexpr unsigned char ModeByte = 0x44;
+constexpr std::array<int, 6> BitrateIndexes = {11, 12, 13, 14, 10, 9};
+constexpr std::array<int, 15> Kbps = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr int SampleRate = 44100;
+constexpr int BytesPerKbpsFrame = 144'000;   // 1152 samples / 8 bits per byte * 1000 bits per kbit
+constexpr int BitrateShift = 4;
+constexpr int FrameSamples = 1152;
+
+// Whole frames up to `size` bytes, their bodies bytes that no file system
+// could compress. Returns the frames written.
+std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> frame(2000);
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    std::int64_t written = 0;
+    std::int64_t frames = 0;
+    for (std::size_t i = 0;; ++i) {
+        const int index = BitrateIndexes[i % BitrateIndexes.size()];
+        const auto frameSize = static_cast<std::size_t>(BytesPerKbpsFrame * Kbps[static_cast<std::size_t>(index)] / SampleRate);
+        if (written + static_cast<std::int64_t>(frameSize) > size)
+            break;
+        for (std::size_t at = 0; at < frameSize; at += sizeof state) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const std::uint64_t word = state ^ (state >> 29);
+            std::memcpy(frame.data() + at, &word, std::min(sizeof word, frameSize - at));
+        }
+        frame[0] = static_cast<char>(FrameSync[0]);
+        frame[1] = static_cast<char>(FrameSync[1]);
+        frame[2] = static_cast<char>(index << BitrateShift);
+        frame[3] = static_cast<char>(ModeByte);
+        out.write(frame.data(), static_cast<std::streamsize>(frameSize));
+        written += static_cast<std::int64_t>(frameSize);
+        ++frames;
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+    return frames;
+}
+
+std::string positionOf(std::int64_t milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld,%03lld", static_cast<long long>(milliseconds / 60000),
+                  static_cast<long long>(milliseconds / 1000 % 60), static_cast<long long>(milliseconds % 1000));
+    return text;
+}
+
+}  // namespace
+
+std::vector<Row> variableRateRows(const std::filesystem::path& work)
+{
+    const auto folder = work / "vbr";
+    std::filesystem::create_directories(folder);
+    const auto path = [&](const char* name) { return (folder / name).string(); };
+    const std::int64_t frames = writeVariableRateStream(folder / "stream.mp3", StreamSize);
+    const std::int64_t middle = frames * FrameSamples / 2 * 1000 / SampleRate;
+
+    const auto removeOutputs = [&] {
+        for (const char* name : {"part1.wav", "part2.wav", "joined.wav", "cat.out"})
+            std::filesystem::remove(folder / name);
+    };
+    const auto cat = [&](std::vector<std::string> inputs, std::filesystem::path output) {
+        std::vector<std::string> arguments{"cat"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        runProgram(arguments, output);
+    };
+    const auto catAndFlush = [&](std::vector<std::string> inputs) {
+        return [&, inputs] {
+            cat(inputs, folder / "cat.out");
+            flushProcess({folder / "cat.out"}, folder);
+        };
+    };
+
+    std::vector<Row> rows;
+    std::vector<Seconds> medians = measureRounds(
+        Runs, {[&] { runKelbrin({"length", path("stream.mp3")}); }, [&] { cat({path("stream.mp3")}, "/dev/null"); }});
+    rows.push_back({"Open 1 GiB VBR, no Xing header", medians[0], "cat", medians[1], "<= 1.2x",
+                    medians[0] / medians[1] <= OpenTarget, "kelbrin-cli length: a walk over every frame"});
+
+    medians = measureRounds(Runs,
+                            {[&] { runKelbrin({"cut", path("stream.mp3"), positionOf(middle), "--output", "part"}); },
+                             catAndFlush({path("stream.mp3")})},
+                            removeOutputs);
+    rows.push_back({"Cut 1 GiB VBR at the middle", medians[0], "cat+sync", medians[1], "<= 1.15x",
+                    medians[0] / medians[1] <= CopyTarget, "on a frame boundary"});
+
+    removeOutputs();
+    runKelbrin({"cut", path("stream.mp3"), positionOf(middle), "--output", "half"});
+    medians = measureRounds(
+        Runs,
+        {[&] { runKelbrin({"join", path("half1.wav"), path("half2.wav"), "--output", "joined"}); },
+         catAndFlush({path("half1.wav"), path("half2.wav")})},
+        removeOutputs);
+    rows.push_back({"Join 2 x 512 MiB VBR", medians[0], "cat+sync", medians[1], "<= 1.15x",
+                    medians[0] / medians[1] <= CopyTarget, "frame by frame"});
+
+    std::filesystem::remove_all(folder);
+    return rows;
+}
+
+}  // namespace bench
