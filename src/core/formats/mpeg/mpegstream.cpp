@@ -28,6 +28,22 @@ std::string foundAt(File& file, std::int64_t start, std::int64_t end)
     return header->describe() + ", no frame behind it";
 }
 
+// Whether `frames` frames of this stream's kind could fill `bytes`: no
+// Layer III frame is smaller than at 8 kbit/s or larger than at 320 kbit/s.
+bool holdsFrames(const FrameHeader& header, std::int64_t frames, std::int64_t bytes)
+{
+    constexpr int LowestKbps = 8;
+    constexpr int HighestKbps = 320;
+    FrameHeader smallest = header;
+    smallest.bitrateKbps = LowestKbps;
+    smallest.padded = false;
+    FrameHeader largest = header;
+    largest.bitrateKbps = HighestKbps;
+    largest.padded = true;
+    return frames * static_cast<std::int64_t>(smallest.frameSize()) <= bytes
+        && bytes <= frames * static_cast<std::int64_t>(largest.frameSize());
+}
+
 StreamProbe readError()
 {
     StreamProbe probe;
@@ -80,11 +96,13 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
     }
     probe.kind = StreamProbe::Kind::Layer3;
 
-    // A header that counts the very bytes of this file can be believed;
-    // one copied from elsewhere, or over a damaged file, cannot.
+    // A header that counts the very bytes of this file, in frames that
+    // could hold them, can be believed; one copied from elsewhere, or over
+    // a damaged file, cannot.
     const VbrHeader* vbr = stream.vbr ? &*stream.vbr : nullptr;
     if (vbr && vbr->kind != VbrHeader::Kind::Vbri && vbr->frames && vbr->bytes
-        && static_cast<std::int64_t>(*vbr->bytes) == end - start) {
+        && static_cast<std::int64_t>(*vbr->bytes) == end - start
+        && holdsFrames(stream.first, *vbr->frames + 1, end - start)) {
         stream.audioFrames = *vbr->frames;
         stream.end = end;
         return probe;
