@@ -97,7 +97,8 @@ std::vector<Row> variableRateRows(const std::filesystem::path& work)
 
     std::vector<Row> rows;
     std::vector<Seconds> medians = measureRounds(
-        Runs, {[&] { runKelbrin({"length", path("stream.mp3")}); }, [&] { cat({path("stream.mp3")}, "/dev/null"); }});
+        Runs, {[&] { runProgram({KELBRIN_CLI, "length", path("stream.mp3")}, "/dev/null"); },
+               [&] { cat({path("stream.mp3")}, "/dev/null"); }});
     rows.push_back({"Open 1 GiB VBR, no Xing header", medians[0], "cat", medians[1], "<= 1.2x",
                     medians[0] / medians[1] <= OpenTarget, "kelbrin-cli length: a walk over every frame"});
 

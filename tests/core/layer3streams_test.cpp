@@ -253,6 +253,14 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     ASSERT_TRUE(load.file);
     EXPECT_EQ(load.file->frames->audioFrames, whole.audioFrames);
     EXPECT_EQ(load.file->milliseconds, whole.playingMilliseconds());
+#ifdef KELBRIN_HAVE_TAGLIB
+    if (whole.hasInfoHeader()) {
+        TagLib::MPEG::File mpeg((folder / joined).c_str());
+        ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(), static_cast<unsigned>(whole.audioFrames));
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), rejoined.size());
+    }
+#endif
 
     if (!haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is needed to decode the parts";
@@ -263,6 +271,7 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     for (const std::string& part : parts) {
         SCOPED_TRACE(part);
         const Decoded decoded = decode(folder / part);
+        EXPECT_TRUE(decoded.clean);
         EXPECT_GT(decoded.samples, 0);
         EXPECT_EQ(decoded.samples, loadPairFile(folder.path(), part).file->frames->playingSamples());
     }

@@ -27,6 +27,9 @@ struct CutPlan {
     std::vector<std::byte> secondHead;
     std::int64_t secondFrom = 0;
     std::int64_t secondCount = 0;
+    // Audio frames of each part, where the frames were counted.
+    std::optional<std::int64_t> firstFrames;
+    std::optional<std::int64_t> secondFrames;
 };
 
 std::string outsideFirstFile(std::int64_t lengthMilliseconds)
@@ -81,6 +84,8 @@ std::optional<CutPlan> planFrameCut(PairFile& input, const StreamExtent& extent,
         plan.secondHead = firstFrameBytes(input.file, stream.start, stream.end);
     plan.secondFrom = boundary;
     plan.secondCount = std::max<std::int64_t>(0, extent.length - boundary);
+    plan.firstFrames = frame;
+    plan.secondFrames = stream.audioFrames - frame;
     return plan;
 }
 
@@ -149,9 +154,10 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     // Part 1 ends where the audio goes on, so a decoder plays all but the
     // samples it holds back; part 2 starts on its first frame with no
     // encoder delay.
-    if (!finishStreamOutput(firstFile.file(), input->isStandard(), {std::nullopt, mpeg::DecoderDelay}, buffer))
+    if (!finishStreamOutput(firstFile.file(), input->isStandard(), {std::nullopt, mpeg::DecoderDelay}, buffer,
+                            plan->firstFrames))
         return failed(cannotWriteNow(first.name));
-    if (!finishStreamOutput(secondFile.file(), input->isStandard(), {0, std::nullopt}, buffer))
+    if (!finishStreamOutput(secondFile.file(), input->isStandard(), {0, std::nullopt}, buffer, plan->secondFrames))
         return failed(cannotWriteNow(second.name));
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());

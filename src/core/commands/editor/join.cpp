@@ -7,6 +7,7 @@
 #include "commands/editor/streamoutput.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace kelbrin {
@@ -19,6 +20,9 @@ constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 constexpr auto SkippedFrameStart = static_cast<std::int64_t>(StandardFrameStartSize);
 // How far File 2 reaches back over the end of File 1 with Adjust.
 constexpr std::int64_t AdjustOverlap = 190;
+
+// A stream taken whole, whose frames the output's walk counts.
+constexpr std::int64_t UncountedFrames = -1;
 
 // One input's share of the output.
 struct Piece {
@@ -74,13 +78,14 @@ std::optional<MpegStream> framesOf(PairFile& file, const StreamExtent& extent)
     whole.first = *parseFrameHeader(StandardFrameStart);
     whole.start = whole.audioStart = file.dataOffset;
     whole.end = std::max(file.dataOffset, end);
+    whole.audioFrames = UncountedFrames;
     return whole;
 }
 
 // Other streams join frame by frame: File 1's frames with its header frame,
 // then File 2's audio frames, without its header frame and its tags. The
 // header states File 1's delay and File 2's padding.
-std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps)
+std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps, std::optional<std::int64_t>& audioFrames)
 {
     std::optional<MpegStream> streams[2];
     Piece* pieces[] = {&first, &second};
@@ -106,6 +111,11 @@ std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps)
         second.count = streams[1]->end - streams[1]->audioStart;
         gaps.padding = streams[1]->padding();
     }
+    const bool counted = std::none_of(std::begin(streams), std::end(streams), [](const std::optional<MpegStream>& stream) {
+        return stream && stream->audioFrames == UncountedFrames;
+    });
+    if (counted)
+        audioFrames = (streams[0] ? streams[0]->audioFrames : 0) + (streams[1] ? streams[1]->audioFrames : 0);
     return {};
 }
 
@@ -129,10 +139,11 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     Piece first{inputs[0]};
     Piece second{inputs[1]};
     GapsChange gaps;
+    std::optional<std::int64_t> audioFrames;
     if (standard) {
         if (std::string refusal = planByteJoin(first, second, gaps); !refusal.empty())
             return failed(std::move(refusal));
-    } else if (std::string refusal = planFrameJoin(first, second, gaps); !refusal.empty()) {
+    } else if (std::string refusal = planFrameJoin(first, second, gaps, audioFrames); !refusal.empty()) {
         return failed(std::move(refusal));
     }
     // Never back into the header: at most what File 1 contributed.
@@ -168,7 +179,7 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     if (!head.empty() && !out.file().write(head.data(), head.size()))
         return failed(cannotWriteNow(output.name));
     out.keepClearOf(pair.loadedFiles());
-    if (!finishStreamOutput(out.file(), standard, gaps, buffer) || !out.commit())
+    if (!finishStreamOutput(out.file(), standard, gaps, buffer, audioFrames) || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));
     if (adjust)

@@ -10,7 +10,8 @@ namespace {
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 }  // namespace
 
-bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer)
+bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer,
+                        std::optional<std::int64_t> audioFrames)
 {
     const std::int64_t length = output.size();
     if (length < HeaderSize)
@@ -20,10 +21,12 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
         return false;
     if (length - tagSize < HeaderSize)
         tagSize = 0;
-    const std::optional<MpegStream> stream =
-        rewriteInfoHeader(output, HeaderSize, length - tagSize, gaps, buffer, !standard);
+    std::optional<MpegStream> stream =
+        rewriteInfoHeader(output, HeaderSize, length - tagSize, gaps, buffer, !standard && !audioFrames);
     if (!stream)
         return false;
+    if (audioFrames && !stream->hasInfoHeader())
+        stream->audioFrames = *audioFrames;
     if (standard || stream->first.sampleRate == 0)
         return UpdateWaveHeader(output);
     const WaveFormat format{stream->first.sampleRate, stream->first.channels(), stream->playingSamples(),

@@ -2,6 +2,7 @@
 
 #include "formats/mpeg/mpegstream.h"
 
+#include <optional>
 #include <span>
 
 namespace kelbrin {
@@ -14,7 +15,9 @@ class File;
 // standard stream keeps the fixed header; any other stream gets one that
 // tells its own rate, channels and samples. False when the file could not be
 // read or written.
-bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer);
+// `audioFrames`, when known, spares the walk over a stream without a header frame.
+bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer,
+                        std::optional<std::int64_t> audioFrames = std::nullopt);
 
 // The encoder delay and padding that a stream's first frame states; zero
 // without a LAME header.

@@ -2,6 +2,7 @@
 
 #include "formats/mpeg/frameheader.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,11 @@ private:
     // span when the file has fewer.
     std::span<const std::byte> bytesAt(std::int64_t offset, std::size_t size);
     std::optional<FrameHeader> streamHeaderAt(std::int64_t offset);
+    // The size of the frame at `offset` when its header is one of the
+    // stream's, found from the bytes that differ between its frames alone; 0
+    // when it needs the full look (it may be damaged, or not whole).
+    std::size_t knownFrameSizeAt(std::int64_t offset);
+    void learnStream(const FrameHeader& header, std::span<const std::byte> headerBytes);
     bool followedByFrame(std::int64_t offset, const FrameHeader& header);
     std::optional<WalkedFrame> resync(std::int64_t from);
 
@@ -48,6 +54,13 @@ private:
     std::int64_t bufferStart_ = 0;
     std::int64_t bufferCount_ = 0;
     std::optional<FrameHeader> stream_;
+    // What every header of the stream shares, and the frame size by bit
+    // rate index and padding bit: most frames need no more than that.
+    std::byte secondByte_{};
+    unsigned sampleRateBits_ = 0;
+    bool mono_ = false;
+    std::array<std::uint16_t, 32> sizes_{};
+    std::array<std::uint16_t, 16> kbps_{};
     std::span<const std::byte> lastFrame_;
     bool readFailed_ = false;
 };
