@@ -107,7 +107,11 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
         stream.end = end;
         return probe;
     }
+    if (frames == 1)
+        stream.seekPoints.push_back(stream.start);
     for (std::optional<WalkedFrame> frame = second; frame; frame = walker.next()) {
+        if (frames % MpegStream::SeekStride == 0)
+            stream.seekPoints.push_back(frame->offset);
         ++frames;
         stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
     }
@@ -119,8 +123,15 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
 
 std::int64_t audioFrameOffset(File& file, const MpegStream& stream, std::int64_t index, std::span<std::byte> buffer)
 {
-    FrameWalker walker(file, stream.start, stream.end, buffer);
+    std::int64_t from = stream.start;
     std::int64_t seen = stream.vbr ? -1 : 0;
+    if (!stream.seekPoints.empty()) {
+        const auto point = static_cast<std::size_t>(std::min<std::int64_t>(
+            index / MpegStream::SeekStride, static_cast<std::int64_t>(stream.seekPoints.size()) - 1));
+        from = stream.seekPoints[point];
+        seen = static_cast<std::int64_t>(point) * MpegStream::SeekStride;
+    }
+    FrameWalker walker(file, from, stream.end, buffer);
     while (const std::optional<WalkedFrame> frame = walker.next()) {
         if (seen == index)
             return frame->offset;

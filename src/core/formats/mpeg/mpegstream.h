@@ -22,6 +22,10 @@ struct MpegStream {
     std::int64_t audioStart = 0;     // the first audio frame: behind a header's frame
     std::int64_t end = 0;            // the end of the last whole frame
     std::int64_t audioFrames = 0;
+    // Where every `SeekStride`-th audio frame begins, when the frames were
+    // walked: a cut then walks from the nearest one, not from the start.
+    static constexpr std::int64_t SeekStride = 1024;
+    std::vector<std::int64_t> seekPoints;
 
     int delay() const { return vbr ? vbr->delay : 0; }
     int padding() const { return vbr ? vbr->padding : 0; }
