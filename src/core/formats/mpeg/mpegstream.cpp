@@ -68,7 +68,10 @@ std::int64_t MpegStream::playingMilliseconds() const
 
 StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
 {
-    std::vector<std::byte> buffer(ProbeBufferSize);
+    // No larger than the data: small files are opened often.
+    constexpr auto SmallestBuffer = static_cast<std::int64_t>(2 * mpeg::MaxFrameSize + mpeg::FrameHeaderSize);
+    std::vector<std::byte> buffer(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(end - start, SmallestBuffer, static_cast<std::int64_t>(ProbeBufferSize))));
     FrameWalker walker(file, start, end, buffer);
     const std::optional<WalkedFrame> first = walker.next();
     StreamProbe probe;
