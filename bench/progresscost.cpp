@@ -5,6 +5,7 @@
 
 #include "gui/longwork.h"
 #include "commands/convert/conversion.h"
+#include "gui/batch/windowbatch.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -31,8 +32,8 @@ void convertSelection(const std::filesystem::path& folder, const std::vector<std
     SelectedList list(folder, names);
     CountingLog log;
     QuietPrompts prompts;
-    kelbrin::BatchContext context{list, log, prompts, progress};
-    if (!kelbrin::runConvert(context) || !log.lines.empty() || !prompts.boxes.empty())
+    kelbrin::window::WindowContext context{list, log, prompts, progress};
+    if (!kelbrin::window::runConvert(context) || !log.lines.empty() || !prompts.boxes.empty())
         throw std::runtime_error("Convert failed in " + folder.string());
 }
 

@@ -12,9 +12,8 @@ int main(int argc, char** argv)
     KelbrinApplication application(argc, argv, prompts);
     KelbrinApplication::setApplicationName(QStringLiteral("Kelbrin"));
     TKelbrin mainWindow(prompts);
-    Kelbrin = &mainWindow;
     TFormEditor editor(prompts, &mainWindow);
-    FormEditor = &editor;
+    mainWindow.useEditor(editor);
     ShownProbe probe(mainWindow);
     mainWindow.show();
     return KelbrinApplication::exec();

@@ -1,6 +1,5 @@
 // Cut and Join on any file: what is admitted and cut in two joins back into
 // the same data, and every output's header agrees with its length.
-#include "batch/interfaces.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
@@ -10,13 +9,6 @@
 #include <string>
 
 namespace {
-
-class NoLog : public kelbrin::StatusLog {
-public:
-    void clear() override {}
-    void addLine(const std::string&) override {}
-    void deleteFirstLine() override {}
-};
 
 void checkHeader(const std::vector<std::uint8_t>& file)
 {
@@ -113,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kelbrin::PairLoad load = pair.load(folder, "part1.wav", "part2.wav");
     if (!load.loaded)
         return 0;
-    NoLog log;
-    fuzz::check(kelbrin::runJoin(pair, "joined", false, log, buffer).succeeded(), "a loaded pair can be joined");
+    fuzz::check(kelbrin::runJoin(pair, "joined", false, buffer).succeeded(), "a loaded pair can be joined");
     pair.close();
     const std::vector<std::uint8_t> joined = fuzz::readFile(folder / "joined.wav");
     checkHeader(joined);

@@ -5,7 +5,7 @@ _kelbrin_cli()
     _init_completion || return
 
     local commands="convert to-mp3 tag m3u remove-mark length cut join"
-    local common="-r --recursive -n --dry-run -q --quiet -h --help"
+    local common="-r --recursive -n --dry-run -v --verbose -q --quiet -h --help"
 
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -42,16 +42,16 @@ _kelbrin_cli()
             tag) options+=" --artist --album --year --comment --previous --keep-title" ;;
             m3u) options+=" --artist" ;;
             remove-mark) options+=" --mark" ;;
-            length) options="-q --quiet -h --help" ;;
-            cut) options="--output -n --dry-run -q --quiet -h --help" ;;
-            join) options="--adjust --output -n --dry-run -q --quiet -h --help" ;;
+            length) options="-r --recursive -q --quiet -h --help" ;;
+            cut) options="--output -n --dry-run -v --verbose -q --quiet -h --help" ;;
+            join) options="--adjust --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
 
     case "$command" in
-        length | cut | join) _filedir '@(mp3|MP3|wav|WAV)' ;;
+        cut | join) _filedir '@(mp3|MP3|wav|WAV)' ;;
         *) _filedir ;;
     esac
 }

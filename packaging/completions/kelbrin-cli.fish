@@ -13,8 +13,9 @@ complete -c kelbrin-cli -f -n "not __fish_seen_subcommand_from $commands" -a cut
 complete -c kelbrin-cli -f -n "not __fish_seen_subcommand_from $commands" -a join -d 'Join two files into one'
 
 set -l batch convert to-mp3 tag m3u remove-mark
-complete -c kelbrin-cli -n "__fish_seen_subcommand_from $batch" -s r -l recursive -d 'Work on every folder below'
+complete -c kelbrin-cli -n "__fish_seen_subcommand_from $batch length" -s r -l recursive -d 'Work on every folder below'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from $batch cut join" -s n -l dry-run -d 'Say what would be done; change nothing'
+complete -c kelbrin-cli -n "__fish_seen_subcommand_from $batch cut join" -s v -l verbose -d 'Name each file changed'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'Print nothing but usage errors'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'Show help for the command'
 complete -c kelbrin-cli -x -n "__fish_seen_subcommand_from tag m3u" -l artist -d 'The Artist field'

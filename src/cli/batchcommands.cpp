@@ -1,17 +1,20 @@
 #include "cli/commands.h"
 
-#include "commands/convert/conversion.h"
+#include "batch/outcomesink.h"
+#include "cli/clitexts.h"
 #include "cli/compose.h"
 #include "cli/consoleprogress.h"
-#include "cli/consolereport.h"
 #include "cli/dryrun.h"
 #include "cli/tally.h"
 #include "cli/worklist.h"
-#include "frontend/filefilters.h"
+#include "commands/convert/conversion.h"
 #include "commands/playlist/createm3u.h"
-#include "commands/tag/folderdefaults.h"
 #include "commands/rename/removesuffix.h"
+#include "commands/tag/folderdefaults.h"
 #include "commands/tag/updatetag.h"
+#include "files/filesystem.h"
+#include "frontend/filefilters.h"
+#include "texts/messages.h"
 
 namespace kelbrin::cli {
 
@@ -61,58 +64,124 @@ BatchResult runOnFolder(const Invocation& invocation, const FolderWork& work, Ba
     }
 }
 
-void count(Tally& tally, const FileOutcome& outcome)
-{
-    switch (outcome.kind) {
-    case FileOutcome::Kind::Done: ++tally.done; break;
-    case FileOutcome::Kind::Refused: ++tally.refused; break;
-    case FileOutcome::Kind::Failed:
-    case FileOutcome::Kind::FailedAfterAll: ++tally.failed; break;
-    case FileOutcome::Kind::Cancelled: tally.cancelled = true; break;
+// Speaks of one folder's files as they finish: problems on standard error,
+// under the folder's name when the run covers several, and with -v each file
+// changed on standard output.
+class FolderReport : public OutcomeSink {
+public:
+    FolderReport(const Invocation& invocation, const FolderWork& work, bool headed, ConsoleOutput& output, Tally& tally)
+        : invocation_(invocation), work_(work), headed_(headed), output_(output), tally_(tally)
+    {
     }
-}
+
+    // Lines about the folder's names that never reach a command.
+    void beforeRun()
+    {
+        for (const std::string& line : work_.cannotOpen) {
+            problem(line);
+            ++tally_.failed;
+        }
+        for (const std::string& name : work_.linksNotFollowed) {
+            problem(texts::linkNotFollowed(name));
+            ++tally_.skipped;
+        }
+    }
+
+    void fileFinished(const std::string& name, const FileOutcome& outcome) override
+    {
+        switch (outcome.kind) {
+        case FileOutcome::Kind::Done:
+            ++tally_.changed;
+            if (invocation_.verbose && !name.empty())
+                output_.result(doneLine(name));
+            break;
+        case FileOutcome::Kind::Unchanged: ++tally_.unchanged; break;
+        case FileOutcome::Kind::Refused:
+        case FileOutcome::Kind::Failed: ++tally_.failed; break;
+        case FileOutcome::Kind::FailedAfterAll:
+            --tally_.changed;
+            ++tally_.failed;
+            break;
+        case FileOutcome::Kind::Cancelled: tally_.cancelled = true; break;
+        }
+        if (!outcome.statusLine.empty())
+            problem(oneLine(outcome.statusLine));
+    }
+
+private:
+    void problem(const std::string& line)
+    {
+        if (headed_ && !headingShown_)
+            output_.statusLine(work_.shown);
+        headingShown_ = true;
+        output_.statusLine(line);
+    }
+
+    std::string doneLine(const std::string& name) const
+    {
+        const std::string shown = shownPath(work_, name);
+        switch (invocation_.command) {
+        case Command::Convert: return texts::wrote(shownPath(work_, utf8FromPath(wrappedName(pathFromUtf8(name)))));
+        case Command::ToMp3: return texts::wrote(shownPath(work_, utf8FromPath(extractedName(pathFromUtf8(name)))));
+        case Command::Tag: return texts::tagged(shown);
+        case Command::RemoveMark: return texts::renamed(shown, withoutSuffix(name, invocation_.mark));
+        default: return texts::listed(shown);
+        }
+    }
+
+    const Invocation& invocation_;
+    const FolderWork& work_;
+    bool headed_;
+    ConsoleOutput& output_;
+    Tally& tally_;
+    bool headingShown_ = false;
+};
 
 void planRun(const Invocation& invocation, const std::vector<FolderWork>& work, ConsoleOutput& output, Tally& tally)
 {
     for (const FolderWork& folder : work) {
-        if (work.size() > 1)
-            output.statusLine(folder.shown);
-        for (const std::string& line : folder.cannotOpen) {
-            ++tally.failed;
-            output.statusLine(line);
-        }
-        if (folder.names.empty())
-            continue;
-        const std::string artist = invocation.command == Command::M3u ? playlistArtist(invocation, folder) : "";
-        for (const FileOutcome& outcome : planFolder(invocation, folder, artist)) {
-            count(tally, outcome);
-            if (!outcome.statusLine.empty())
-                output.statusLine(outcome.statusLine);
-        }
+        FolderReport report(invocation, folder, work.size() > 1, output, tally);
+        report.beforeRun();
+        FolderInputs inputs;
+        if (invocation.command == Command::M3u)
+            inputs.artist = playlistArtist(invocation, folder);
+        if (invocation.command == Command::Tag)
+            inputs.tag = tagInputsFor(invocation, folder);
+        const FolderPlan plan = planFolder(invocation, folder, inputs);
+        const auto say = [&](const FileOutcome& planned, bool countsAsFile) {
+            if (planned.kind == FileOutcome::Kind::Done) {
+                tally.changed += countsAsFile ? 1 : 0;
+                if (!planned.statusLine.empty())
+                    output.result(planned.statusLine);
+                return;
+            }
+            report.fileFinished({}, planned);
+        };
+        for (const FileOutcome& planned : plan.files)
+            say(planned, true);
+        for (const FileOutcome& planned : plan.playlists)
+            say(planned, false);
     }
 }
 
 void run(const Invocation& invocation, const std::vector<FolderWork>& work, ConsoleOutput& output, Tally& tally)
 {
-    ConsoleProgress progress(output, countFiles(work));
+    ConsoleProgress progress(output, countFiles(work), totalBytes(work));
     int filesBefore = 0;
+    int handled = 0;
     for (const FolderWork& folder : work) {
-        SelectedList list(folder);
-        ConsoleReport report(output);
-        BatchContext context{list, report, report, &progress};
+        FolderReport report(invocation, folder, work.size() > 1, output, tally);
+        report.beforeRun();
+        if (folder.names.empty())
+            continue;
+        BatchContext context{folder.folder, folder.names, report, &progress};
         progress.startFolder(filesBefore);
-        // Kept apart from the log lines, which the command clears as it starts.
-        for (const std::string& line : folder.cannotOpen)
-            report.error(line);
-        tally.failed += static_cast<int>(folder.cannotOpen.size());
-        const BatchResult result = folder.names.empty() ? BatchResult{} : runOnFolder(invocation, folder, context);
-        report.print(work.size() > 1 ? folder.shown : std::string());
+        const BatchResult result = runOnFolder(invocation, folder, context);
         filesBefore += static_cast<int>(folder.names.size());
-        tally.done += result.done;
-        tally.refused += result.refused;
-        tally.failed += result.failed + report.missing();
+        handled += result.handled();
         if (result.cancelled) {
             tally.cancelled = true;
+            output.statusLine(messages::cancelled(handled, countFiles(work)));
             break;
         }
     }
@@ -129,7 +198,7 @@ int runBatchCommand(const Invocation& invocation, ConsoleOutput& output)
         planRun(invocation, work, output, tally);
     else
         run(invocation, work, output, tally);
-    output.statusLine(tally.summary(invocation.dryRun));
+    output.statusLine(tally.summary(texts::changedWord(invocation.command), invocation.dryRun));
     return tally.exitCode();
 }
 

@@ -14,6 +14,8 @@ void prepareConsole();
 // the bytes as given; on Windows they are read wide and turned into UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// Standard output is a terminal: names shown there are made safe to show.
+bool standardOutputIsTerminal();
 // Standard error is a terminal: long work may show a progress line there.
 bool standardErrorIsTerminal();
 // Columns of that terminal; a guess when the system does not say.

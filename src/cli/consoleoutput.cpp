@@ -1,5 +1,7 @@
 #include "cli/consoleoutput.h"
 
+#include "cli/terminaltext.h"
+
 #include <cstdio>
 
 namespace kelbrin::cli {
@@ -22,8 +24,30 @@ std::string cutToColumns(const std::string& text, std::size_t columns)
 
 }  // namespace
 
-ConsoleOutput::ConsoleOutput(bool quiet, bool showsProgress, int columns)
-    : quiet_(quiet), showsProgress_(showsProgress && !quiet), columns_(columns > 1 ? static_cast<std::size_t>(columns) : 1)
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        std::size_t next = i;
+        while (next < text.size() && text[next] == '\n')
+            ++next;
+        const bool spaced = (!line.empty() && line.back() == ' ') || (next < text.size() && text[next] == ' ');
+        if (!spaced && !line.empty() && next < text.size())
+            line += ' ';
+        i = next - 1;
+    }
+    return line;
+}
+
+ConsoleOutput::ConsoleOutput(bool quiet, Terminals terminals, int columns)
+    : quiet_(quiet),
+      terminals_(terminals),
+      showsProgress_(terminals.error && !quiet),
+      columns_(columns > 1 ? static_cast<std::size_t>(columns) : 1)
 {
 }
 
@@ -34,14 +58,14 @@ void ConsoleOutput::statusLine(const std::string& line)
     if (quiet_)
         return;
     clearProgress();
-    put(stderr, line + "\n");
+    put(stderr, (terminals_.error ? terminalSafe(line) : line) + "\n");
     std::fflush(stderr);
 }
 
 void ConsoleOutput::result(const std::string& line)
 {
     clearProgress();
-    put(stdout, line + "\n");
+    put(stdout, (terminals_.output ? terminalSafe(line) : line) + "\n");
     std::fflush(stdout);
 }
 
@@ -50,7 +74,7 @@ void ConsoleOutput::progressLine(const std::string& line)
     if (!showsProgress_)
         return;
     // The last column stays free: a line that fills it wraps on some terminals.
-    const std::string shown = cutToColumns(line, columns_ - 1);
+    const std::string shown = cutToColumns(terminalSafe(line), columns_ - 1);
     std::string text = "\r" + shown;
     const std::size_t width = shown.size();
     if (width < progressShown_)

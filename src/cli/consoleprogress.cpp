@@ -11,6 +11,7 @@ namespace {
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds DrawInterval{100};
 constexpr double KiB = 1024.0;
+constexpr double Percent = 100.0;
 constexpr const char* Units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
 
 }  // namespace
@@ -27,7 +28,10 @@ std::string sizeText(double bytes)
     return text;
 }
 
-ConsoleProgress::ConsoleProgress(ConsoleOutput& output, int totalFiles) : output_(output), totalFiles_(totalFiles) {}
+ConsoleProgress::ConsoleProgress(ConsoleOutput& output, int totalFiles, std::int64_t totalBytes)
+    : output_(output), totalFiles_(totalFiles), totalBytes_(totalBytes)
+{
+}
 
 void ConsoleProgress::startFolder(int filesBefore) { filesBefore_ = filesBefore; }
 
@@ -35,14 +39,16 @@ void ConsoleProgress::fileStarted(int done, int, const std::string& name)
 {
     bytesBefore_ += fileBytes_;
     fileBytes_ = 0;
+    fileTotal_ = 0;
     filesDone_ = filesBefore_ + done;
     name_ = name;
     draw(false);
 }
 
-void ConsoleProgress::bytesCopied(std::int64_t done, std::int64_t)
+void ConsoleProgress::bytesCopied(std::int64_t done, std::int64_t total)
 {
     fileBytes_ = done;
+    fileTotal_ = total;
     draw(false);
 }
 
@@ -60,9 +66,13 @@ void ConsoleProgress::draw(bool force)
     drawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double bytes = static_cast<double>(bytesBefore_ + fileBytes_);
-    std::string line = std::to_string(filesDone_) + "/" + std::to_string(totalFiles_) + " files, " + sizeText(bytes);
+    std::string line = std::to_string(filesDone_) + "/" + std::to_string(totalFiles_) + " files, " + sizeText(bytes)
+        + " of " + sizeText(static_cast<double>(totalBytes_));
     if (seconds > 0)
         line += ", " + sizeText(bytes / seconds) + "/s";
+    const double fileShare = fileTotal_ > 0 ? static_cast<double>(fileBytes_) / static_cast<double>(fileTotal_) : 0;
+    if (totalFiles_ > 0)
+        line += ", " + std::to_string(static_cast<int>((filesDone_ + fileShare) * Percent / totalFiles_)) + "%";
     line += "  " + name_;
     output_.progressLine(line);
 }

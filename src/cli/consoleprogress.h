@@ -9,11 +9,13 @@
 
 namespace kelbrin::cli {
 
-// The progress line of a whole run, over all its folders: files, bytes and
-// rate, drawn a few times a second. Ctrl+C is the run's Cancel.
+// The progress line of a whole run, over all its folders: files and bytes
+// against their totals, the rate, and how far the run is, as the window's
+// progress bar measures it (files done, and the share of the file in hand);
+// drawn a few times a second. Ctrl+C is the run's Cancel.
 class ConsoleProgress : public Progress {
 public:
-    ConsoleProgress(ConsoleOutput& output, int totalFiles);
+    ConsoleProgress(ConsoleOutput& output, int totalFiles, std::int64_t totalBytes);
 
     // The next folder's files count on from `filesBefore`.
     void startFolder(int filesBefore);
@@ -29,6 +31,8 @@ private:
 
     ConsoleOutput& output_;
     int totalFiles_;
+    std::int64_t totalBytes_;
+    std::int64_t fileTotal_ = 0;     // of the file in hand
     int filesBefore_ = 0;
     int filesDone_ = 0;
     std::string name_;

@@ -5,9 +5,11 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/outputfile.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "commands/playlist/playlistplan.h"
 #include "commands/rename/removesuffix.h"
+#include "commands/tag/updatetag.h"
+#include "commands/tag/utf8text.h"
 
 namespace kelbrin::cli {
 
@@ -29,28 +31,53 @@ FileOutcome readOnlyOutput(const std::string& name)
 }
 
 // Convert and "to Mp3": the output of each input the command takes.
-FileOutcome planConversion(const std::filesystem::path& input, const std::string& name, bool wraps)
+FileOutcome planConverting(const FolderWork& work, const std::string& name, bool wraps)
 {
-    if (wraps ? !isMp3Name(input) : !isWavName(input))
-        return FileOutcome::refused(wraps ? messages::notMp3(name) : messages::notWav(name));
-    const std::filesystem::path output = wraps ? wrappedName(input) : extractedName(input);
-    const std::string outputName = utf8FromPath(output.filename());
-    switch (checkOutputTarget(output, input)) {
-    case OutputTarget::IsAnInput:
-        return FileOutcome::refused(messages::wouldOverwriteInput(outputName));
-    case OutputTarget::ReadOnly:
-        return readOnlyOutput(outputName);
-    case OutputTarget::Free:
-        break;
-    }
-    return done(plannedOutput(output, outputName));
+    std::filesystem::path output;
+    const FileOutcome outcome = planConversion(work.folder, name, wraps, output);
+    if (!outcome.succeeded())
+        return outcome;
+    return done(plannedOutput(output, utf8FromPath(output.filename())));
 }
 
-FileOutcome planTag(const std::filesystem::path& input, const std::string& name)
+std::string utf8FromLatin1(std::string_view text)
 {
-    if (isReadOnly(input))
-        return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reasons::ReadOnly));
-    return done(texts::wouldTag(name));
+    constexpr unsigned FirstNonAscii = 0x80;
+    std::string utf8;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < FirstNonAscii) {
+            utf8 += c;
+            continue;
+        }
+        utf8 += static_cast<char>(0xC0 | (code >> 6));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return utf8;
+}
+
+// A field of a tag record as text: its Latin-1 bytes up to the padding.
+std::string fieldText(const TagRecord& record, id3v1::Field field)
+{
+    std::string text;
+    for (std::size_t i = field.offset; i < field.offset + field.size; ++i)
+        text += static_cast<char>(record[i]);
+    const auto end = text.find_last_not_of(std::string(" \0", 2));
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    return utf8FromLatin1(text);
+}
+
+FileOutcome planSetTag(const std::filesystem::path& input, const std::string& name, const TagInputs& inputs)
+{
+    const TagPlan plan = planTag(input, inputs);
+    if (!plan.record)
+        return plan.outcome;
+    const auto quoted = [&plan](std::string_view what, id3v1::Field field) {
+        return std::string(what) + " \"" + fieldText(*plan.record, field) + "\"";
+    };
+    return done(texts::wouldTag(name) + " (" + quoted("title", id3v1::Title) + ", " + quoted("artist", id3v1::Artist)
+                + ", " + quoted("album", id3v1::Album) + ", " + quoted("year", id3v1::Year) + ", "
+                + quoted("comment", id3v1::Comment) + ")");
 }
 
 FileOutcome planRename(const std::filesystem::path& input, const std::string& name, std::string_view mark)
@@ -59,7 +86,7 @@ FileOutcome planRename(const std::filesystem::path& input, const std::string& na
     const std::string newName = withoutSuffix(oldName, mark);
     // A name without the mark is left alone, and says nothing.
     if (newName == oldName)
-        return {};
+        return FileOutcome::unchanged();
     const auto cannotRename = [&name](std::string_view reason) {
         return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
     };
@@ -68,6 +95,15 @@ FileOutcome planRename(const std::filesystem::path& input, const std::string& na
     if (nameTaken(input.parent_path() / pathFromUtf8(newName)))
         return cannotRename(reasons::exists(newName));
     return done(texts::wouldRename(name, newName));
+}
+
+// A name with a line break would make two playlist lines of one file.
+FileOutcome planListing(const std::string& name)
+{
+    if (name.find_first_of("\r\n") != std::string::npos)
+        return FileOutcome::refused(messages::notInPlaylist(name));
+    // The playlists have their own lines.
+    return {};
 }
 
 void planPlaylistsOf(Plan& plan, const FolderWork& work, const std::string& artist)
@@ -91,30 +127,30 @@ std::string plannedOutput(const std::filesystem::path& path, const std::string& 
     return nameTaken(path) ? texts::wouldReplace(name) : texts::wouldWrite(name);
 }
 
-std::vector<FileOutcome> planFolder(const Invocation& invocation, const FolderWork& work, const std::string& artist)
+FolderPlan planFolder(const Invocation& invocation, const FolderWork& work, const FolderInputs& inputs)
 {
-    Plan plan;
+    FolderPlan folderPlan;
+    Plan& plan = folderPlan.files;
     bool anyFile = false;
     for (const std::string& name : work.names) {
         const std::filesystem::path input = work.folder / pathFromUtf8(name);
         if (!isExistingFile(input)) {
-            plan.push_back(FileOutcome::failed(messages::notFound(name)));
+            plan.push_back(FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reasons::NoSuchFile)));
             continue;
         }
         anyFile = true;
         switch (invocation.command) {
-        case Command::Convert: plan.push_back(planConversion(input, name, true)); break;
-        case Command::ToMp3: plan.push_back(planConversion(input, name, false)); break;
-        case Command::Tag: plan.push_back(planTag(input, name)); break;
+        case Command::Convert: plan.push_back(planConverting(work, name, true)); break;
+        case Command::ToMp3: plan.push_back(planConverting(work, name, false)); break;
+        case Command::Tag: plan.push_back(planSetTag(input, name, inputs.tag)); break;
         case Command::RemoveMark: plan.push_back(planRename(input, name, invocation.mark)); break;
-        // The playlists' lines are not the files' own outcomes.
-        case Command::M3u: plan.push_back({}); break;
+        case Command::M3u: plan.push_back(planListing(name)); break;
         default: break;
         }
     }
     if (invocation.command == Command::M3u && anyFile)
-        planPlaylistsOf(plan, work, artist);
-    return plan;
+        planPlaylistsOf(folderPlan.playlists, work, inputs.artist);
+    return folderPlan;
 }
 
 }  // namespace kelbrin::cli

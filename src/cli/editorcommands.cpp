@@ -1,7 +1,8 @@
 #include "cli/commands.h"
 
+#include "texts/messages.h"
+#include "cli/clitexts.h"
 #include "cli/consoleprogress.h"
-#include "cli/consolereport.h"
 #include "cli/cutposition_text.h"
 #include "cli/dryrun.h"
 #include "cli/tally.h"
@@ -13,6 +14,9 @@
 #include "commands/editor/lengthtext.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
+#include "frontend/filefilters.h"
+
+#include <initializer_list>
 
 namespace kelbrin::cli {
 
@@ -39,6 +43,12 @@ std::string trimmedLeft(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+bool isFolder(const std::string& operand)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(operandPath(operand), error);
+}
+
 // The output base name: as given, or the editor's proposal. A name with a
 // folder is taken from where the user stands, not from the first file's folder.
 std::string outputBaseName(const Invocation& invocation, const FilePair& pair)
@@ -52,43 +62,41 @@ std::string outputBaseName(const Invocation& invocation, const FilePair& pair)
     return utf8FromPath(std::filesystem::absolute(given, error));
 }
 
-int finishEdit(const EditOutcome& outcome, ConsoleOutput& output, ConsoleReport& report)
+// Cut's or Join's outputs, by their endings.
+std::vector<EditOutput> outputsOf(const FilePair& pair, const std::string& baseName,
+                                  std::initializer_list<std::string_view> endings)
 {
-    report.print({});
+    std::vector<EditOutput> outputs;
+    for (std::string_view ending : endings)
+        outputs.push_back(editOutput(pair, baseName, ending));
+    return outputs;
+}
+
+int finishEdit(const Invocation& invocation, const EditOutcome& outcome, const std::vector<EditOutput>& outputs,
+               ConsoleOutput& output)
+{
     Tally tally;
-    if (outcome.cancelled)
+    if (outcome.cancelled) {
         tally.cancelled = true;
-    else if (!outcome.error.empty()) {
+    } else if (!outcome.error.empty()) {
         output.statusLine(oneLine(outcome.error));
         ++tally.failed;
     } else {
-        ++tally.done;
-    }
-    output.statusLine(tally.summary(false));
-    return tally.exitCode();
-}
-
-int planEdit(const FilePair& pair, const std::string& baseName, std::initializer_list<std::string_view> endings,
-             ConsoleOutput& output)
-{
-    Tally tally;
-    for (std::string_view ending : endings) {
-        const EditOutput planned = editOutput(pair, baseName, ending);
-        if (std::string refusal = refuseEditOutput(planned, pair); !refusal.empty()) {
-            output.statusLine(refusal);
-            ++tally.failed;
-        } else {
-            output.statusLine(plannedOutput(planned.path, planned.name));
+        ++tally.changed;
+        for (const EditOutput& written : outputs) {
+            if (invocation.dryRun)
+                output.result(plannedOutput(written.path, written.name));
+            else if (invocation.verbose)
+                output.result(texts::wrote(written.name));
         }
     }
-    if (tally.failed == 0)
-        tally.done = 1;
-    output.statusLine(tally.summary(true));
+    output.statusLine(tally.summary(texts::changedWord(invocation.command), invocation.dryRun));
     return tally.exitCode();
 }
 
 // Loads the pair as the editor does; false after saying why not.
-bool loadPair(FilePair& pair, const NamedFile& first, const std::string& second, ConsoleOutput& output)
+bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& first, const std::string& second,
+              ConsoleOutput& output)
 {
     // The window has listed the folder before its editor writes there.
     clearLeftoversOf(first.folder);
@@ -97,9 +105,28 @@ bool loadPair(FilePair& pair, const NamedFile& first, const std::string& second,
         return true;
     output.statusLine(oneLine(load.error));
     Tally tally;
-    tally.refused = 1;
-    output.statusLine(tally.summary(false));
+    tally.failed = 1;
+    output.statusLine(tally.summary(texts::changedWord(invocation.command), invocation.dryRun));
     return false;
+}
+
+EditReach reachOf(const Invocation& invocation)
+{
+    return invocation.dryRun ? EditReach::ChecksOnly : EditReach::Write;
+}
+
+// One file's length on standard output, or why it has none; false then.
+bool printLength(const std::filesystem::path& folder, const std::string& name, const std::string& shown,
+                 ConsoleOutput& output)
+{
+    FilePair pair;
+    const PairLoad load = pair.load(folder, name, {});
+    if (!load.loaded) {
+        output.statusLine(oneLine(load.error));
+        return false;
+    }
+    output.result(trimmedLeft(pair.lengthText(0)) + "  " + shown);
+    return true;
 }
 
 }  // namespace
@@ -107,17 +134,26 @@ bool loadPair(FilePair& pair, const NamedFile& first, const std::string& second,
 int runLength(const Invocation& invocation, ConsoleOutput& output)
 {
     Tally tally;
+    const auto count = [&tally](bool measured) { ++(measured ? tally.changed : tally.failed); };
     for (const std::string& operand : invocation.operands) {
-        const NamedFile file = namedFile(operand);
-        FilePair pair;
-        const PairLoad load = pair.load(file.folder, file.name, {});
-        if (!load.loaded) {
-            output.statusLine(oneLine(load.error));
-            ++tally.refused;
+        if (!isFolder(operand)) {
+            const NamedFile file = namedFile(operand);
+            count(printLength(file.folder, file.name, operand, output));
             continue;
         }
-        output.result(trimmedLeft(pair.lengthText(0)) + "  " + operand);
-        ++tally.done;
+        // A folder gives its files' lengths, as the window lists them.
+        for (const FolderWork& folder : gatherWork({operand}, filters::Audio.mask, invocation.recursive)) {
+            for (const std::string& line : folder.cannotOpen) {
+                output.statusLine(line);
+                ++tally.failed;
+            }
+            for (const std::string& name : folder.linksNotFollowed) {
+                output.statusLine(texts::linkNotFollowed(shownPath(folder, name)));
+                ++tally.skipped;
+            }
+            for (const std::string& name : folder.names)
+                count(printLength(folder.folder, name, shownPath(folder, name), output));
+        }
     }
     // Lengths are the result; a summary would only repeat them.
     return tally.exitCode();
@@ -127,19 +163,16 @@ int runCutCommand(const Invocation& invocation, ConsoleOutput& output)
 {
     const NamedFile file = namedFile(invocation.operands[0]);
     FilePair pair;
-    if (!loadPair(pair, file, {}, output))
+    if (!loadPair(invocation, pair, file, {}, output))
         return ExitSomeNotDone;
     const std::string baseName = outputBaseName(invocation, pair);
-    if (invocation.dryRun)
-        return planEdit(pair, baseName, {FirstPartEnding, SecondPartEnding}, output);
-    ConsoleProgress progress(output, 1);
-    ConsoleReport report(output);
+    ConsoleProgress progress(output, 1, pair.file(0) ? pair.file(0)->file.size() : 0);
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
-    const EditOutcome outcome =
-        runCut(pair, baseName, editorCutPosition(invocation.operands[1]), buffer, &progress);
+    const EditOutcome outcome = runCut(pair, baseName, editorCutPosition(invocation.operands[1]), buffer, &progress,
+                                       reachOf(invocation));
     progress.filesDone();
-    return finishEdit(outcome, output, report);
+    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {FirstPartEnding, SecondPartEnding}), output);
 }
 
 int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
@@ -151,18 +184,22 @@ int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
         ? second.name
         : utf8FromPath(second.folder / pathFromUtf8(second.name));
     FilePair pair;
-    if (!loadPair(pair, first, secondName, output))
+    if (!loadPair(invocation, pair, first, secondName, output))
         return ExitSomeNotDone;
     const std::string baseName = outputBaseName(invocation, pair);
-    if (invocation.dryRun)
-        return planEdit(pair, baseName, {JoinedEnding}, output);
-    ConsoleProgress progress(output, 1);
-    ConsoleReport report(output);
+    std::int64_t bytes = 0;
+    for (int i = 0; i < 2; ++i)
+        bytes += pair.file(i) ? pair.file(i)->file.size() : 0;
+    ConsoleProgress progress(output, 1, bytes);
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
-    const EditOutcome outcome = runJoin(pair, baseName, invocation.adjust, report, buffer, &progress);
+    const EditOutcome outcome =
+        runJoin(pair, baseName, invocation.adjust, buffer, &progress, reachOf(invocation));
     progress.filesDone();
-    return finishEdit(outcome, output, report);
+    // As the editor tells how its output was made.
+    if (invocation.adjust && outcome.succeeded() && !invocation.dryRun)
+        output.statusLine(std::string(messages::JoinAdjusted));
+    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {JoinedEnding}), output);
 }
 
 }  // namespace kelbrin::cli

@@ -1,5 +1,9 @@
 #include "cli/helptext.h"
 
+#include "cli/commandtable.h"
+
+#include <algorithm>
+
 #ifndef KELBRIN_VERSION
 #define KELBRIN_VERSION "unknown"
 #endif
@@ -8,133 +12,93 @@ namespace kelbrin::cli {
 
 namespace {
 
-constexpr const char* ProgramHelp = R"(Usage: kelbrin-cli COMMAND [OPTIONS] NAME...
+// Where the explanations begin, in the lists of commands and options.
+constexpr std::size_t HelpColumn = 22;
+constexpr std::size_t HelpWidth = 79;
 
-Works on MP3 files byte by byte, as the Kelbrin window does, on whole folders
-and folder trees. Every command takes files, or folders (their files in the
-window's list order).
+constexpr std::string_view ProgramIntro =
+    "Works on MP3 files byte by byte, as the Kelbrin window does, on whole folders\n"
+    "and folder trees. Every command but cut and join takes files, or folders\n"
+    "(their files in the window's list order).\n";
 
-Commands:
-  convert       wrap each .mp3 file into a .wav file of the same name
-  to-mp3        strip the header of each .wav file into an .mp3 file
-  tag           write ID3 version 1 tags (Artist and Album from the folders)
-  m3u           write the folder's playlist and the one in the folder above
-  remove-mark   take a trailing ! (or !!s) off file names
-  length        print the playing length of each file
-  cut           cut a file in two at a time position
-  join          join two files into one
+constexpr std::string_view OutputAndExitStatus =
+    "Results (lengths, what a dry run would do, with -v the files changed) go to\n"
+    "standard output; problems, in the words of the window's status log, and a\n"
+    "summary such as \"9 renamed, 2,068 unchanged, 1 skipped, 0 failed\" go to\n"
+    "standard error. Exit status: 0 when no file failed, 1 when some file was\n"
+    "refused or failed, 2 for a usage error, 130 when Ctrl+C stopped the work\n"
+    "(what was being written is not left behind).\n";
 
-Options for every command:
-  -r, --recursive   work on every folder below the folders given, folder by folder
-  -n, --dry-run     say what would be written, replaced or renamed; change nothing
-  -q, --quiet       print nothing but usage errors (and the lengths of length)
-  -h, --help        show help (kelbrin-cli COMMAND --help for one command)
-  -V, --version     show the version
+// `text` wrapped at word boundaries, every line after the first indented to
+// the help column.
+std::string wrapped(std::string_view text)
+{
+    std::string result;
+    std::size_t column = HelpColumn;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (column > HelpColumn && column + 1 + word.size() > HelpWidth) {
+            result += "\n" + std::string(HelpColumn, ' ');
+            column = HelpColumn;
+        } else if (column > HelpColumn) {
+            result += ' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    return result;
+}
 
-Status lines go to standard error, in the words of the window's status log,
-followed by a summary line. Exit status: 0 when every file was done, 1 when
-some file was refused or failed, 2 for a usage error, 130 when Ctrl+C stopped
-the work (what was being written is not left behind).
-)";
+// "  name   explanation", the explanation at the help column.
+std::string row(const std::string& name, std::string_view help)
+{
+    std::string line = "  " + name;
+    line += line.size() + 1 < HelpColumn ? std::string(HelpColumn - line.size(), ' ') : "\n" + std::string(HelpColumn, ' ');
+    return line + wrapped(help) + "\n";
+}
 
-constexpr const char* ConvertHelp = R"(Usage: kelbrin-cli convert [-r] [-n] [-q] FILE|FOLDER...
+std::string optionRow(const OptionSpec& spec)
+{
+    std::string name = spec.shortName ? std::string("-") + spec.shortName + ", " : std::string("    ");
+    name += "--" + std::string(spec.longName);
+    if (spec.takesValue())
+        name += " " + std::string(spec.valueName);
+    return row(name, spec.help);
+}
 
-Wraps each .mp3 file in a 72-byte WAVE header, for programs that only accept
-.wav files: song.mp3 gives song.wav beside it. An existing .wav of that name
-is replaced, unless it is read-only. In a folder, its .mp3 files are taken.
-)";
+std::string programHelp()
+{
+    std::string text = "Usage: kelbrin-cli COMMAND [OPTIONS] NAME...\n\n" + std::string(ProgramIntro) + "\nCommands:\n";
+    for (const CommandSpec& command : commandTable())
+        text += row(std::string(command.name), command.summary);
+    text += "\nOptions (see kelbrin-cli COMMAND --help for those of each command):\n";
+    for (const OptionSpec& option : optionTable())
+        text += optionRow(option);
+    return text + "\n" + std::string(OutputAndExitStatus);
+}
 
-constexpr const char* ToMp3Help = R"(Usage: kelbrin-cli to-mp3 [-r] [-n] [-q] FILE|FOLDER...
-
-Writes the MP3 stream of each .wav file made by convert (or any wave file
-holding an MP3 stream) into an .mp3 file of the same name.
-In a folder, its .wav files are taken.
-)";
-
-constexpr const char* TagHelp = R"(Usage: kelbrin-cli tag [OPTIONS] FILE|FOLDER...
-
-Writes an ID3 version 1 tag into each .mp3 and .wav file: the title from the
-file name without its first three characters ("01 Intro.mp3" gets "Intro"),
-and the fields below. Artist and Album default, for each folder, to the names
-of the folder above and of the folder itself, as the window fills them when
-that folder is opened.
-
-  --artist TEXT    the Artist field (30 characters)
-  --album TEXT     the Album field (30 characters)
-  --year TEXT      the Year field (4 characters)
-  --comment TEXT   the Comment field (30 characters)
-  --previous       keep what an existing tag holds where a field is empty
-  --keep-title     with --previous: keep the existing title too (the window
-                   checks NoName when Previous is checked)
-  -r, -n, -q       as for every command
-)";
-
-constexpr const char* M3uHelp = R"(Usage: kelbrin-cli m3u [--artist TEXT] [-r] [-n] [-q] FILE|FOLDER...
-
-Writes both playlists of each folder, its .mp3 and .wav files in list order:
-"Album.m3u" in the folder "Album", and "Artist - Album.m3u" in the folder
-above, whose lines lead into "Album". Given files, the playlists of their
-folder list those files. Existing playlists of those names are replaced.
-
-  --artist TEXT    the Artist field; by default the name of the folder above
-  -r, -n, -q       as for every command
-)";
-
-constexpr const char* RemoveMarkHelp = R"(Usage: kelbrin-cli remove-mark [--mark '!' | --mark '!!s'] [-r] [-n] [-q] FILE|FOLDER...
-
-Renames each file whose base name ends in the mark: "song!.mp3" becomes
-"song.mp3" (one mark each time). A file is never renamed onto an existing
-name. The mark is '!' unless given.
-)";
-
-constexpr const char* LengthHelp = R"(Usage: kelbrin-cli length [-q] FILE...
-
-Prints the playing length of each MP3 file (plain or made by convert) as the
-editor shows it, minutes, seconds and milliseconds, followed by the name:
-"3:25,016  song.mp3". It is what a player plays, the encoder's silence at the
-start and the end left out where the file states it. A file that the editor
-refuses gets its reason on standard error.
-)";
-
-constexpr const char* CutHelp = R"(Usage: kelbrin-cli cut FILE POSITION [--output NAME] [-n] [-q]
-
-Cuts FILE at POSITION into two wrapped files, NAME1.wav and NAME2.wav (NAME is
-"NewFileName" unless given). POSITION is minutes, seconds and milliseconds as
-the editor takes them ("0:40,000", "1:05,000"), or m:ss ("1:05"), or m:ss.mmm
-("1:05.250"). A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that
-very byte; any other stream at the frame boundary nearest the position. The
-outputs go beside FILE unless NAME has a folder. An output is never one of the
-files read, and nothing is left of a failed cut.
-)";
-
-constexpr const char* JoinHelp = R"(Usage: kelbrin-cli join FILE1 FILE2 [--adjust] [--output NAME] [-n] [-q]
-
-Writes FILE1 followed by FILE2 as one wrapped file, NAME.wav ("FILE1 + FILE2"
-by base names unless given), beside FILE1 unless NAME has a folder.
-
-  --adjust         let FILE2 overlap the last 190 bytes of FILE1 (two
-                   constant 128 kbit/s, 44.1 kHz stereo streams only)
-
-Other streams are joined frame by frame, and must share MPEG version,
-sampling rate and channel count.
-)";
+std::string commandHelp(const CommandSpec& command)
+{
+    std::string text = "Usage: kelbrin-cli " + std::string(command.name) + " [OPTIONS] " + std::string(command.operands)
+        + "\n\n" + std::string(command.description) + "\n\nOptions:\n";
+    for (const OptionSpec& option : optionTable()) {
+        const bool taken = takenByEveryCommand(option.option)
+            || std::find(command.options.begin(), command.options.end(), option.option) != command.options.end();
+        if (taken)
+            text += optionRow(option);
+    }
+    return text + "\n" + std::string(OutputAndExitStatus);
+}
 
 }  // namespace
 
 std::string helpText(Command command)
 {
-    switch (command) {
-    case Command::None: return ProgramHelp;
-    case Command::Convert: return ConvertHelp;
-    case Command::ToMp3: return ToMp3Help;
-    case Command::Tag: return TagHelp;
-    case Command::M3u: return M3uHelp;
-    case Command::RemoveMark: return RemoveMarkHelp;
-    case Command::Length: return LengthHelp;
-    case Command::Cut: return CutHelp;
-    case Command::Join: return JoinHelp;
-    }
-    return ProgramHelp;
+    const CommandSpec* spec = findCommand(command);
+    return spec ? commandHelp(*spec) : programHelp();
 }
 
 std::string versionText() { return std::string("kelbrin-cli ") + KELBRIN_VERSION + "\n"; }

@@ -3,6 +3,7 @@
 #include "cli/helptext.h"
 #include "cli/options.h"
 #include "cli/tally.h"
+#include "cli/terminaltext.h"
 
 #include <cstdio>
 #include <variant>
@@ -24,7 +25,8 @@ int run(const Invocation& invocation)
         return ExitAllDone;
     }
     catchInterrupt();
-    ConsoleOutput output(invocation.quiet, standardErrorIsTerminal(), terminalColumns());
+    ConsoleOutput output(invocation.quiet, Terminals{standardOutputIsTerminal(), standardErrorIsTerminal()},
+                         terminalColumns());
     switch (invocation.command) {
     case Command::Length: return runLength(invocation, output);
     case Command::Cut: return runCutCommand(invocation, output);
@@ -40,7 +42,9 @@ int main(int argc, char** argv)
     prepareConsole();
     const auto parsed = parseArguments(commandLineArguments(argc, argv));
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        print(stderr, "kelbrin-cli: " + error->text + "\n" + helpHint(error->command));
+        // The line may quote what was typed, which need not be safe to show.
+        const std::string text = standardErrorIsTerminal() ? terminalSafe(error->text) : error->text;
+        print(stderr, "kelbrin-cli: " + text + "\n" + helpHint(error->command));
         return ExitUsage;
     }
     return run(std::get<Invocation>(parsed));

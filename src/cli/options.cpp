@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include "cli/commandtable.h"
+#include "cli/cutposition_text.h"
+#include "commands/editor/cutposition.h"
 #include "commands/rename/removesuffix.h"
 
 #include <algorithm>
@@ -10,86 +13,38 @@ namespace kelbrin::cli {
 
 namespace {
 
-enum class Option {
-    Help, Version, Recursive, DryRun, Quiet, Artist, Album, Year, Comment, Previous, KeepTitle, Mark, Output, Adjust,
-};
-
-struct OptionSpec {
-    Option option;
-    std::string_view longName;
-    char shortName;  // 0: none
-    bool takesValue;
-};
-
-constexpr std::array<OptionSpec, 14> Options{{
-    {Option::Help, "help", 'h', false},
-    {Option::Version, "version", 'V', false},
-    {Option::Recursive, "recursive", 'r', false},
-    {Option::DryRun, "dry-run", 'n', false},
-    {Option::Quiet, "quiet", 'q', false},
-    {Option::Artist, "artist", 0, true},
-    {Option::Album, "album", 0, true},
-    {Option::Year, "year", 0, true},
-    {Option::Comment, "comment", 0, true},
-    {Option::Previous, "previous", 0, false},
-    {Option::KeepTitle, "keep-title", 0, false},
-    {Option::Mark, "mark", 0, true},
-    {Option::Output, "output", 'o', true},
-    {Option::Adjust, "adjust", 0, false},
-}};
-
-struct CommandSpec {
-    Command command;
-    std::string_view name;
-    std::vector<Option> options;  // besides --help, --quiet
-    std::size_t minOperands;
-    std::size_t maxOperands;
-};
-
-constexpr std::size_t Any = static_cast<std::size_t>(-1);
-
-const std::vector<CommandSpec>& commands()
-{
-    static const std::vector<CommandSpec> specs{
-        {Command::Convert, "convert", {Option::Recursive, Option::DryRun}, 1, Any},
-        {Command::ToMp3, "to-mp3", {Option::Recursive, Option::DryRun}, 1, Any},
-        {Command::Tag,
-         "tag",
-         {Option::Recursive, Option::DryRun, Option::Artist, Option::Album, Option::Year, Option::Comment,
-          Option::Previous, Option::KeepTitle},
-         1,
-         Any},
-        {Command::M3u, "m3u", {Option::Recursive, Option::DryRun, Option::Artist}, 1, Any},
-        {Command::RemoveMark, "remove-mark", {Option::Recursive, Option::DryRun, Option::Mark}, 1, Any},
-        {Command::Length, "length", {}, 1, Any},
-        {Command::Cut, "cut", {Option::DryRun, Option::Output}, 2, 2},
-        {Command::Join, "join", {Option::DryRun, Option::Output, Option::Adjust}, 2, 2},
-    };
-    return specs;
-}
-
 const OptionSpec* findLong(std::string_view name)
 {
-    const auto it = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& o) { return o.longName == name; });
-    return it == Options.end() ? nullptr : &*it;
+    const auto options = optionTable();
+    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.longName == name; });
+    return it == options.end() ? nullptr : &*it;
 }
 
 const OptionSpec* findShort(char name)
 {
-    const auto it = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& o) { return o.shortName == name; });
-    return it == Options.end() ? nullptr : &*it;
+    const auto options = optionTable();
+    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.shortName == name; });
+    return it == options.end() ? nullptr : &*it;
 }
 
 bool allowed(Option option, const CommandSpec* command)
 {
-    if (option == Option::Help || option == Option::Quiet)
+    if (takenByEveryCommand(option))
         return true;
     if (!command)
         return option == Option::Version;
     return std::find(command->options.begin(), command->options.end(), option) != command->options.end();
 }
 
+// Options that may come before the command they go with.
+bool mayComeFirst(Option option)
+{
+    return option == Option::Recursive || option == Option::DryRun || option == Option::Verbose;
+}
+
 std::string shownName(const OptionSpec& spec) { return "--" + std::string(spec.longName); }
+
+bool readablePosition(const std::string& typed) { return parseCutPosition(editorCutPosition(typed)).has_value(); }
 
 class Parser {
 public:
@@ -127,7 +82,7 @@ private:
 
     bool takeCommand(const std::string& name)
     {
-        const auto& specs = commands();
+        const auto& specs = commandTable();
         const auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& c) { return c.name == name; });
         if (it == specs.end())
             return fail("unknown command '" + name + "'");
@@ -148,7 +103,7 @@ private:
         if (!spec)
             return fail("unknown option --" + name);
         if (equals != std::string::npos) {
-            if (!spec->takesValue)
+            if (!spec->takesValue())
                 return fail("--" + name + " takes no value");
             return take(*spec, text.substr(equals + 1));
         }
@@ -161,7 +116,7 @@ private:
             const OptionSpec* spec = findShort(letters[i]);
             if (!spec)
                 return fail(std::string("unknown option -") + letters[i]);
-            if (spec->takesValue) {
+            if (spec->takesValue()) {
                 // "-oName" or "-o Name".
                 if (i + 1 < letters.size())
                     return take(*spec, letters.substr(i + 1));
@@ -175,7 +130,7 @@ private:
 
     bool take(const OptionSpec& spec, std::optional<std::string> value)
     {
-        if (spec.takesValue && !value) {
+        if (spec.takesValue() && !value) {
             if (index_ + 1 >= arguments_.size())
                 return fail(shownName(spec) + " needs a value");
             value = arguments_[++index_];
@@ -183,7 +138,7 @@ private:
         if (command_ && !allowed(spec.option, command_))
             return fail(shownName(spec) + " does not go with " + std::string(command_->name));
         if (!command_) {
-            if (!allowed(spec.option, nullptr) && spec.option != Option::Recursive && spec.option != Option::DryRun)
+            if (!allowed(spec.option, nullptr) && !mayComeFirst(spec.option))
                 return fail(shownName(spec) + " goes after a command");
             early_.push_back(&spec);
         }
@@ -198,6 +153,7 @@ private:
         case Option::Version: invocation_.version = true; break;
         case Option::Recursive: invocation_.recursive = true; break;
         case Option::DryRun: invocation_.dryRun = true; break;
+        case Option::Verbose: invocation_.verbose = true; break;
         case Option::Quiet: invocation_.quiet = true; break;
         case Option::Artist: invocation_.artist = value; break;
         case Option::Album: invocation_.album = value; break;
@@ -222,6 +178,11 @@ private:
             return UsageError{"too few names for " + std::string(command_->name), invocation_.command};
         if (count > command_->maxOperands)
             return UsageError{"too many names for " + std::string(command_->name), invocation_.command};
+        // An empty name would stand for the folder one stands in.
+        if (std::find(invocation_.operands.begin(), invocation_.operands.end(), std::string()) != invocation_.operands.end())
+            return UsageError{"an empty name is no file or folder", invocation_.command};
+        if (invocation_.command == Command::Cut && !readablePosition(invocation_.operands[1]))
+            return UsageError{malformedPosition(invocation_.operands[1]), invocation_.command};
         if (invocation_.mark != ExclMark && invocation_.mark != ExclExclsMark)
             return UsageError{"--mark is '!' or '!!s'", invocation_.command};
         // As in the window, where NoName can only be checked together with Previous.
@@ -249,10 +210,13 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
 
 std::string commandName(Command command)
 {
-    for (const CommandSpec& spec : commands())
-        if (spec.command == command)
-            return std::string(spec.name);
-    return {};
+    const CommandSpec* spec = findCommand(command);
+    return spec ? std::string(spec->name) : std::string();
+}
+
+std::string malformedPosition(const std::string& typed)
+{
+    return "'" + typed + "' is not a cut position: give minutes and seconds, as 1:05, 1:05.250 or 1:05,000";
 }
 
 }  // namespace kelbrin::cli

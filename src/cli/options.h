@@ -16,6 +16,7 @@ struct Invocation {
     bool version = false;
     bool recursive = false;
     bool dryRun = false;
+    bool verbose = false;
     bool quiet = false;
     // tag and m3u
     std::optional<std::string> artist;
@@ -39,6 +40,9 @@ struct UsageError {
 };
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments);
+
+// The usage error's line for a cut position that cannot be read.
+std::string malformedPosition(const std::string& typed);
 
 // The name a command is typed as, "to-mp3".
 std::string commandName(Command command);

@@ -1,20 +1,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kelbrin::cli {
 
 // What a run came to, over all its folders.
 struct Tally {
-    int done = 0;
-    int refused = 0;
-    int failed = 0;
+    int changed = 0;    // written, tagged, renamed, listed
+    int unchanged = 0;  // nothing to do for them
+    int skipped = 0;    // links not followed
+    int failed = 0;     // refused, failed or not there
     bool cancelled = false;
 
-    // The last line of every run.
-    std::string summary(bool dryRun) const;
+    // The last line of every run: "9 renamed, 2,068 unchanged, 1 skipped,
+    // 0 failed", where `changedWord` says what became of the changed files.
+    std::string summary(std::string_view changedWord, bool dryRun) const;
     int exitCode() const;
 };
+
+// 2068 as "2,068".
+std::string countText(int count);
 
 // Exit codes a script can tell apart.
 inline constexpr int ExitAllDone = 0;

@@ -4,7 +4,7 @@
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "frontend/filefilters.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 
 #include <algorithm>
 #include <map>
@@ -40,6 +40,20 @@ bool isLink(const std::filesystem::path& path)
     return std::filesystem::is_symlink(path, error);
 }
 
+// Empty when `path` is a file to work on (through a link too).
+std::string whyNotAFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return reasonForError(error.value());
+    if (!std::filesystem::exists(status))
+        return std::string(reasons::NoSuchFile);
+    if (!std::filesystem::is_regular_file(status))
+        return std::string(reasons::NotAFile);
+    return {};
+}
+
 std::string joined(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
@@ -52,14 +66,21 @@ void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path,
 {
     const std::filesystem::path folder = openedFolder(path);
     FolderListing listing = listFolder(folder, mask);
-    FolderWork here{folder, shown, std::move(listing.names), {}};
+    FolderWork here{folder, shown, std::move(listing.names)};
     // A folder or file that cannot be opened is said, never passed over.
     if (!listing.failure.empty())
         here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(shown), listing.failure));
     for (const FolderListing::Unreadable& entry : listing.unreadable)
         here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(entry.name), entry.reason));
     const bool listed = listing.failure.empty();
-    if (!here.names.empty() || !here.cannotOpen.empty())
+    if (recursive) {
+        const auto link = std::stable_partition(here.names.begin(), here.names.end(), [&folder](const std::string& name) {
+            return !isLink(folder / pathFromUtf8(name));
+        });
+        here.linksNotFollowed.assign(link, here.names.end());
+        here.names.erase(link, here.names.end());
+    }
+    if (!here.empty())
         work.push_back(std::move(here));
     if (!recursive || !listed)
         return;
@@ -84,21 +105,6 @@ void sortAsListed(FolderWork& work)
                      [&place](const std::string& a, const std::string& b) { return place(a) < place(b); });
 }
 
-// Why a name given as a file cannot be worked on as one: a pipe, a device or
-// a socket is no file, and a path the system cannot take has its reason.
-// Empty for a file, and for a name that nothing has (the not-found question
-// is asked for it).
-std::string whyNotAFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error)
-        return error == std::errc::no_such_file_or_directory ? std::string() : reasonForError(error.value());
-    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status))
-        return {};
-    return std::string(reasons::NotAFile);
-}
-
 }  // namespace
 
 std::filesystem::path operandPath(const std::string& operand) { return pathFromUtf8(operand); }
@@ -119,15 +125,16 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
         auto [group, added] = fileGroups.try_emplace(folder, work.size());
         if (added) {
             const std::string shownFolder = utf8FromPath(path.parent_path());
-            work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}, {}});
+            work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}});
         }
-        if (const std::string reason = whyNotAFile(path); !reason.empty()) {
-            work[group->second].cannotOpen.push_back(messages::withReason(messages::cannotOpen(operand), reason));
+        FolderWork& here = work[group->second];
+        // Said as the user gave it, so that they know which name it was.
+        if (const std::string whyNot = whyNotAFile(path); !whyNot.empty()) {
+            here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(operand), whyNot));
             continue;
         }
-        std::vector<std::string>& names = work[group->second].names;
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
+        if (std::find(here.names.begin(), here.names.end(), name) == here.names.end())
+            here.names.push_back(name);
     }
     for (auto& [folder, index] : fileGroups)
         sortAsListed(work[index]);
@@ -140,6 +147,29 @@ int countFiles(const std::vector<FolderWork>& work)
     for (const FolderWork& folder : work)
         count += folder.names.size();
     return static_cast<int>(count);
+}
+
+}  // namespace kelbrin::cli
+
+namespace kelbrin::cli {
+
+std::int64_t totalBytes(const std::vector<FolderWork>& work)
+{
+    std::int64_t bytes = 0;
+    for (const FolderWork& folder : work) {
+        for (const std::string& name : folder.names) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(folder.folder / pathFromUtf8(name), error);
+            if (!error)
+                bytes += static_cast<std::int64_t>(size);
+        }
+    }
+    return bytes;
+}
+
+std::string shownPath(const FolderWork& work, const std::string& name)
+{
+    return work.shown == "." ? name : joined(work.shown, name);
 }
 
 }  // namespace kelbrin::cli

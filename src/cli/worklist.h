@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/interfaces.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,34 +15,31 @@ struct FolderWork {
     std::filesystem::path folder;  // as the window opens it: absolute, links resolved
     std::string shown;             // as the user named it
     std::vector<std::string> names;
+    // Links to files met in a recursive walk: not written through, since
+    // they may lead anywhere on the system.
+    std::vector<std::string> linksNotFollowed{};
     // "Cannot open" lines of what the walk met here and could not open: the
     // folder itself, or names in it, or files given of it that are no files.
-    std::vector<std::string> cannotOpen;
+    std::vector<std::string> cannotOpen{};
+
+    bool empty() const { return names.empty() && linksNotFollowed.empty() && cannotOpen.empty(); }
 };
 
 // The folders of a run in the order they are worked on. Folders given bring
 // the files that `mask` lists, and with `recursive` every folder below them,
 // each after its parent, in name order; files given are grouped by their
 // folder. Folders that offer nothing to work on, and nothing to report, are
-// left out.
+// left out. A link to a file is followed where the user names it, not where
+// the walk meets it.
 std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive);
 
 int countFiles(const std::vector<FolderWork>& work);
+// The bytes of all the files of a run, as they are before it starts.
+std::int64_t totalBytes(const std::vector<FolderWork>& work);
 
-// A file list with every entry selected, as after Select All.
-class SelectedList : public FileList {
-public:
-    explicit SelectedList(const FolderWork& work) : work_(work) {}
-    int count() const override { return static_cast<int>(work_.names.size()); }
-    std::string text(int index) const override { return work_.names.at(static_cast<std::size_t>(index)); }
-    bool isSelected(int) const override { return true; }
-    std::filesystem::path folder() const override { return work_.folder; }
-    // The command line shows no list to bring up to date.
-    void reRead() override {}
-
-private:
-    const FolderWork& work_;
-};
+// A file of the run as the user reaches it from where they stand: the
+// folder as they named it, then the name.
+std::string shownPath(const FolderWork& work, const std::string& name);
 
 // A path named on the command line as the file system takes it.
 std::filesystem::path operandPath(const std::string& operand);

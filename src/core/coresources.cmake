@@ -13,5 +13,5 @@ file(GLOB KELBRIN_CORE_SOURCES CONFIGURE_DEPENDS
     ${KELBRIN_CORE_DIR}/formats/*/*.cpp
     ${KELBRIN_CORE_DIR}/commands/*/*.cpp
     ${KELBRIN_CORE_DIR}/batch/*.cpp)
-# Until the core speaks in outcomes alone, it still reads the shared texts.
-set(KELBRIN_CORE_INCLUDE_DIRS ${KELBRIN_CORE_DIR} ${KELBRIN_CORE_DIR}/..)
+# The core includes nothing outside its own folder.
+set(KELBRIN_CORE_INCLUDE_DIRS ${KELBRIN_CORE_DIR})

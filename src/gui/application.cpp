@@ -1,6 +1,6 @@
 #include "gui/application.h"
 
-#include "batch/interfaces.h"
+#include "gui/batch/interfaces.h"
 
 #include <exception>
 

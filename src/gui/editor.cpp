@@ -7,7 +7,8 @@
 #include "gui/controls/cutpositionedit.h"
 #include "gui/controls/windowfont.h"
 
-#include "batch/interfaces.h"
+#include "texts/messages.h"
+#include "gui/batch/interfaces.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/join.h"
@@ -141,6 +142,7 @@ void TFormEditor::createControls()
 
     PanelCut = createPanel(this, "PanelCut", PanelCutPlace, QFrame::Panel);
     MaskEditCut = place(new CutPositionEdit(PanelCut), "MaskEditCut", MaskEditCutPlace);
+    // "Mintes" and "MilliSececonds" are the program's own spelling, kept as users know it.
     MaskEditCut->setToolTip(tr("Insert Mintes Seconds and MilliSececonds where to cut"));
     ButtonCut = createButton(PanelCut, "ButtonCut", tr("Cut"), tr("Cut \"File 1\""), ButtonCutPlace);
 
@@ -233,10 +235,14 @@ void TFormEditor::ButtonJoinClick()
         return;
     const std::string baseName = EditNewFileName->text().toStdString();
     const bool adjust = CheckBoxAdjust->isChecked() && CheckBoxAdjust->isEnabled();
-    QueuedStatusLog statusLog(*statusLog_, *this);
-    finishEdit(runLong(ButtonJoin->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
-        return kelbrin::runJoin(pair_, baseName, adjust, statusLog, buffer, &progress);
-    }));
+    const kelbrin::EditOutcome outcome =
+        runLong(ButtonJoin->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
+            return kelbrin::runJoin(pair_, baseName, adjust, buffer, &progress);
+        });
+    // The status log says how the output was made.
+    if (adjust && outcome.succeeded())
+        statusLog_->addLine(std::string(kelbrin::messages::JoinAdjusted));
+    finishEdit(outcome);
 }
 
 kelbrin::EditOutcome TFormEditor::runLong(

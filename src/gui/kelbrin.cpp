@@ -9,8 +9,9 @@
 #include "gui/views.h"
 #include "commands/convert/conversion.h"
 #include "frontend/filefilters.h"
-#include "frontend/messages.h"
-#include "batch/selectedfiles.h"
+#include "texts/messages.h"
+#include "gui/batch/selectedfiles.h"
+#include "gui/batch/windowbatch.h"
 #include "gui/controls/editdrop.h"
 #include "gui/controls/createcontrols.h"
 #include "gui/controls/windowfont.h"
@@ -102,10 +103,6 @@ std::filesystem::path folderOfFile(const std::filesystem::path& path)
     return kelbrin::isExistingFile(path) ? std::filesystem::absolute(path).parent_path() : std::filesystem::path();
 }
 
-// Tags hold one byte per character: composed accents count as one.
-std::string composed(const QString& text) { return text.normalized(QString::NormalizationForm_C).toStdString(); }
-std::string composedUtf8(const std::string& text) { return composed(QString::fromStdString(text)); }
-std::string tagText(const TEditDrop* field) { return composed(field->text()); }
 
 }  // namespace
 
@@ -507,92 +504,6 @@ void TKelbrin::SelectAllClick()
                                           QItemSelectionModel::Select);
 }
 
-void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command)
-{
-    {
-        CommandScope scope(*this);
-        FileListSnapshot fileList(*fileListView_, *fileListView_, *this);
-        QueuedStatusLog statusLog(*statusLogView_, *this);
-        BlockingPrompts prompts(prompts_, *this);
-        LongWork work(this, title);
-        // Known to closeEvent for as long as it runs, also when it throws.
-        struct Running {
-            Running(LongWork*& slot, LongWork& work) : slot_(slot) { slot_ = &work; }
-            ~Running() { slot_ = nullptr; }
-            LongWork*& slot_;
-        } running(runningWork_, work);
-        work.run([&](kelbrin::Progress& progress) {
-            kelbrin::BatchContext context{fileList, statusLog, prompts, &progress};
-            command(context);
-        });
-    }
-    if (closeRequested_) {
-        close();
-        return;
-    }
-    if (folderChangedDuringCommand_)
-        reReadFileListKeepingSelection();
-}
-
-void TKelbrin::enableCommands(bool enabled)
-{
-    for (QWidget* button : std::initializer_list<QWidget*>{SelectAll, Convert, ButtontoMp3, ButtonEdit, RemoveExcl,
-                                                           RemoveExclExcls, SetTag, Createm3u})
-        button->setEnabled(enabled);
-}
-
-void TKelbrin::closeEvent(QCloseEvent* event)
-{
-    // The work in hand stops first, leaving no half-written file; the window
-    // closes as soon as it has.
-    if (runningWork_) {
-        closeRequested_ = true;
-        runningWork_->cancel();
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
-void TKelbrin::ConvertClick() { runCommand(Convert->text(), [](auto& context) { kelbrin::runConvert(context); }); }
-
-void TKelbrin::ButtontoMp3Click()
-{
-    runCommand(ButtontoMp3->text(), [](auto& context) { kelbrin::runToMp3(context); });
-}
-
-void TKelbrin::ButtonEditClick()
-{
-    statusLogView_->clear();
-    const auto selected = FileListBox->selectedItems().size();
-    if (selected != 1 && selected != 2) {
-        prompts_.error(std::string(kelbrin::messages::ChooseOneOrTwoFiles));
-        return;
-    }
-    {
-        CommandScope scope(*this);
-        kelbrin::SelectedFiles selection(*fileListView_, prompts_);
-        const std::string first = selection.Next();
-        const std::string second = selection.Next();
-        if (FormEditor && FormEditor->LoadFiles(currentFolder_, first, second, *statusLogView_))
-            FormEditor->exec();
-    }
-    // Files written by Cut or Join show up.
-    FormPaint();
-}
-
-void TKelbrin::SetTagClick()
-{
-    const kelbrin::TagInputs inputs{.artist = tagText(Artist),
-                                    .album = tagText(Album),
-                                    .year = tagText(Year),
-                                    .comment = tagText(Comment),
-                                    .previous = Previous->isChecked(),
-                                    .noName = NoName->isChecked(),
-                                    .compose = composedUtf8};
-    runCommand(SetTag->text(), [&](kelbrin::BatchContext& context) { kelbrin::runSetTag(context, inputs); });
-}
-
 void TKelbrin::PreviousClick()
 {
     // Keeping the old tag keeps its title too, unless the user asks otherwise.
@@ -610,20 +521,4 @@ void TKelbrin::DirectoryListBoxDblClick(const std::filesystem::path& folder)
     const kelbrin::FolderDefaults defaults = kelbrin::folderDefaults(folder);
     Album->setText(QString::fromStdString(defaults.album));
     Artist->setText(QString::fromStdString(defaults.artist));
-}
-
-void TKelbrin::Createm3uClick()
-{
-    const std::string artist = Artist->text().toStdString();
-    runCommand(Createm3u->text(), [&](kelbrin::BatchContext& context) { kelbrin::runCreateM3u(context, artist); });
-}
-
-void TKelbrin::RemoveExclClick()
-{
-    runCommand(RemoveExcl->text(), [](auto& context) { kelbrin::runRemoveExcl(context); });
-}
-
-void TKelbrin::RemoveExclExclsClick()
-{
-    runCommand(RemoveExclExcls->text(), [](auto& context) { kelbrin::runRemoveExclExcls(context); });
 }

@@ -24,16 +24,21 @@ class PlainTextStatusLog;
 class ElasticLayout;
 class LongWork;
 
+namespace kelbrin::window {
+struct WindowContext;
+}
+
 namespace kelbrin {
 class FileList;
 class Prompts;
 class StatusLog;
-struct BatchContext;
 }  // namespace kelbrin
 
 // The main window: the file browser, the command buttons, the tag fields and
 // the status log. Every command is one of its handlers; the work itself is
 // done by the core, and the window shows what the core reports.
+class TFormEditor;
+
 class TKelbrin : public QWidget {
     Q_OBJECT
 
@@ -49,6 +54,8 @@ public:
     void openFolder(const std::filesystem::path& folder);
     // Which files the file list shows, as a mask such as "*.mp3;*.wav".
     void setMask(const QString& mask);
+    // The editor that Edit loads and opens; without one Edit does nothing.
+    void useEditor(TFormEditor& editor) { editor_ = &editor; }
 
     // Handlers.
     void FormPaint();
@@ -115,7 +122,7 @@ private:
     void openFolderItem(QListWidgetItem* item);
     void followChangesOnDisk();
     // Runs a command off the window's thread; `title` names it in the progress dialog.
-    void runCommand(const QString& title, const std::function<void(kelbrin::BatchContext&)>& command);
+    void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command);
     // The buttons that start commands: off while one runs.
     void enableCommands(bool enabled);
 
@@ -136,6 +143,7 @@ private:
     };
 
     kelbrin::Prompts& prompts_;
+    TFormEditor* editor_ = nullptr;
     std::unique_ptr<ListWidgetFileList> fileListView_;
     std::unique_ptr<PlainTextStatusLog> statusLogView_;
     std::unique_ptr<ElasticLayout> layout_;

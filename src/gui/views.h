@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/interfaces.h"
+#include "gui/batch/interfaces.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -14,6 +14,7 @@
 #include "files/intentrecord.h"
 #include "files/temporaryname.h"
 #include "frontend/filefilters.h"
+#include "texts/messages.h"
 #include "commands/playlist/createm3u.h"
 #include "commands/tag/folderdefaults.h"
 #include "commands/rename/removesuffix.h"
@@ -83,12 +84,12 @@ FakeFileList selectAll(const fs::path& folder, std::string_view mask)
 
 // Runs a command of the main window on the whole list of `folder`.
 std::vector<std::string> windowCommand(const fs::path& folder, std::string_view mask,
-                                       const std::function<void(BatchContext&)>& command)
+                                       const std::function<void(WindowContext&)>& command)
 {
     FakeFileList list = selectAll(folder, mask);
     FakeStatusLog log;
     FakePrompts prompts;
-    BatchContext context{list, log, prompts, nullptr};
+    WindowContext context{list, log, prompts, nullptr};
     command(context);
     return log.lines;
 }
@@ -102,12 +103,12 @@ TagInputs openedFolderFields(const fs::path& folder)
 
 std::vector<std::string> windowSetTag(const fs::path& folder, TagInputs inputs)
 {
-    return windowCommand(folder, filters::Audio.mask, [&](BatchContext& c) { runSetTag(c, inputs); });
+    return windowCommand(folder, filters::Audio.mask, [&](WindowContext& c) { runSetTag(c, inputs); });
 }
 
 std::vector<std::string> windowCreateM3u(const fs::path& folder, const std::string& artist)
 {
-    return windowCommand(folder, filters::Audio.mask, [&](BatchContext& c) { runCreateM3u(c, artist); });
+    return windowCommand(folder, filters::Audio.mask, [&](WindowContext& c) { runCreateM3u(c, artist); });
 }
 
 // The editor's Cut and Join on files of the folder, as loaded from the list.
@@ -125,7 +126,7 @@ void editorJoin(const fs::path& folder, const std::string& first, const std::str
     ASSERT_TRUE(pair.load(fs::canonical(folder), first, second).loaded);
     CopyBuffer buffer = makeCopyBuffer();
     FakeStatusLog log;
-    ASSERT_TRUE(runJoin(pair, pair.outputBaseName(), adjust, log, buffer).succeeded());
+    ASSERT_TRUE(runJoin(pair, pair.outputBaseName(), adjust, buffer).succeeded());
 }
 
 // Two copies of the same tree: one for the window's command, one for the command line.
@@ -149,6 +150,15 @@ struct SameAsWindowCase {
 
 const fs::path Album = "Band/Live";
 
+bool isClosingLine(const std::string& line)
+{
+    for (std::string_view closing : {messages::TagsInserted, messages::M3uWritten, messages::ExclRemoved,
+                                     messages::ExclExclsRemoved})
+        if (line == closing)
+            return true;
+    return false;
+}
+
 TEST(CommandLine, WritesWhatTheWindowsCommandsWrite)
 {
     const std::vector<SameAsWindowCase> cases{
@@ -159,7 +169,7 @@ TEST(CommandLine, WritesWhatTheWindowsCommandsWrite)
              FakeFileList list(fs::canonical(t / Album), {{"01 Intro.mp3", true}, {"05 Take.mp3", true}});
              FakeStatusLog log;
              FakePrompts prompts;
-             BatchContext context{list, log, prompts, nullptr};
+             WindowContext context{list, log, prompts, nullptr};
              runConvert(context);
              return log.lines;
          }},
@@ -218,9 +228,13 @@ TEST(CommandLine, WritesWhatTheWindowsCommandsWrite)
         const CliRun run = runCli(c.arguments, trees.cli);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
-        for (const std::string& line : windowLines)
-            EXPECT_TRUE(contains(run.err, line + "\n")) << "missing: " << line << "\nin:\n" << run.err;
-        EXPECT_TRUE(contains(run.err, " done, 0 refused, 0 failed\n")) << run.err;
+        // The window's closing words ("TAGs inserted.") are the window's own.
+        for (const std::string& line : windowLines) {
+            if (!isClosingLine(line)) {
+                EXPECT_TRUE(contains(run.err, line + "\n")) << "missing: " << line << "\nin:\n" << run.err;
+            }
+        }
+        EXPECT_TRUE(contains(run.err, " unchanged, 0 skipped, 0 failed\n")) << run.err;
     }
 }
 
@@ -243,29 +257,43 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
 {
     const auto nothing = [](const fs::path&) {};
     const std::vector<ExitCase> cases{
-        {"every file done", nothing, {"tag", "Band/Live"}, 0, {"TAGs inserted.", "6 done, 0 refused, 0 failed"}, ""},
+        {"every file done", nothing, {"tag", "Band/Live"}, 0, {"6 tagged, 0 unchanged, 0 skipped, 0 failed"}, ""},
         {"a read-only file", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "Band/Live"}, 1,
-         {"Cannot tag: 01 Intro.mp3 (read-only)", "5 done, 0 refused, 1 failed"}, ""},
+         {"Cannot tag: 01 Intro.mp3 (read-only)", "5 tagged, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"a read-only output", [](const fs::path& t) { readOnly(t / Album / "05 Take.wav"); }, {"convert", "Band/Live"}, 1,
-         {"Cannot write: 05 Take.wav (read-only)", "Problems while writing", "3 done, 0 refused, 1 failed"}, ""},
+         {"Cannot write: 05 Take.wav (read-only)", "3 converted, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"a file the command does not take", nothing, {"convert", "Band/Live/06 Old.wav"}, 1,
-         {"Not \".mp3\": 06 Old.wav", "0 done, 1 refused, 0 failed"}, ""},
+         {"Not \".mp3\": 06 Old.wav", "0 converted, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"a name that is not there", nothing, {"convert", "Band/Live/gone.mp3", "Band/Live/01 Intro.mp3"}, 1,
-         {"File gone.mp3 not found", "1 done, 0 refused, 1 failed"}, ""},
+         {"Cannot open: Band/Live/gone.mp3 (no such file or folder)", "1 converted, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"a pipe where a file is expected", [](const fs::path& t) { ::mkfifo((t / Album / "pipe.mp3").c_str(), 0644); },
          {"tag", "Band/Live/pipe.mp3", "Band/Live/01 Intro.mp3"}, 1,
-         {"Cannot open: Band/Live/pipe.mp3 (not a file)", "1 done, 0 refused, 1 failed"}, ""},
+         {"Cannot open: Band/Live/pipe.mp3 (not a file)", "1 tagged, 0 unchanged, 0 skipped, 1 failed"}, ""},
+        {"nothing that is there", nothing, {"tag", "nosuch"}, 1,
+         {"Cannot open: nosuch (no such file or folder)", "0 tagged, 0 unchanged, 0 skipped, 1 failed"}, ""},
+        {"a pipe where a file belongs", [](const fs::path& t) { ::mkfifo((t / "pipe.mp3").c_str(), 0644); },
+         {"convert", "pipe.mp3"}, 1, {"Cannot open: pipe.mp3 (not a file)"}, ""},
+        {"names without a mark are unchanged", nothing, {"remove-mark", "Band/Live"}, 0,
+         {"1 renamed, 5 unchanged, 0 skipped, 0 failed"}, ""},
+        {"verbose names each file changed", nothing, {"remove-mark", "-v", "Band/Live"}, 0, {},
+         "Renamed: Band/Live/02 Wildfire!.mp3 to 02 Wildfire.mp3\n"},
         {"quiet", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "-q", "Band/Live"}, 1, {}, ""},
         {"length", nothing, {"length", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"}, 0, {},
          "0:02,500  Band/Live/01 Intro.mp3\n0:01,000  Band/Live/05 Take.wav\n"},
+        {"length of a folder", nothing, {"length", "Band/Live"}, 0, {},
+         "0:02,500  Band/Live/01 Intro.mp3\n0:02,000  Band/Live/02 Wildfire!.mp3\n"},
+        {"length -r", nothing, {"length", "-r", "Band"}, 0, {}, "0:01,000  Band/Live/05 Take.wav\n"},
         {"length of a file the editor refuses", nothing, {"length", "Band/Live/cover.jpg"}, 1,
          {"\"cover.jpg\" is empty or not in standard mp3 format ! (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"}, ""},
         {"cut outside the file", nothing, {"cut", "Band/Live/01 Intro.mp3", "0:03"}, 1,
-         {"The cut position must lie inside File 1 (0:02,500)", "0 done, 0 refused, 1 failed"}, ""},
+         {"The cut position must lie inside File 1 (0:02,500)", "0 cut, 0 unchanged, 0 skipped, 1 failed"}, ""},
+        {"a position that is none", nothing, {"cut", "Band/Live/01 Intro.mp3", "10"}, 2,
+         {"kelbrin-cli: '10' is not a cut position: give minutes and seconds, as 1:05, 1:05.250 or 1:05,000"}, ""},
         {"join over its own input", nothing, {"join", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav", "-o", "05 Take"},
-         1, {"Would overwrite a loaded file: 05 Take.wav", "0 done, 0 refused, 1 failed"}, ""},
+         1, {"Would overwrite a loaded file: 05 Take.wav", "0 joined, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"help", nothing, {"--help"}, 0, {}, "Usage: kelbrin-cli COMMAND"},
         {"help of a command", nothing, {"tag", "--help"}, 0, {}, "--keep-title"},
+        {"help from the option table", nothing, {"length", "--help"}, 0, {}, "  -r, --recursive"},
         {"version", nothing, {"--version"}, 0, {}, "kelbrin-cli "},
         {"no command", nothing, {}, 2, {"kelbrin-cli: no command given", "Try 'kelbrin-cli --help'."}, ""},
         {"unknown command", nothing, {"frob", "x"}, 2, {"kelbrin-cli: unknown command 'frob'"}, ""},
@@ -274,6 +302,7 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
         {"an option of another command", nothing, {"convert", "--artist", "x", "y"}, 2,
          {"kelbrin-cli: --artist does not go with convert"}, ""},
         {"no names", nothing, {"convert"}, 2, {"kelbrin-cli: too few names for convert"}, ""},
+        {"an empty name", nothing, {"length", ""}, 2, {"kelbrin-cli: an empty name is no file or folder"}, ""},
         {"a mark of its own", nothing, {"remove-mark", "--mark", "?", "x"}, 2, {"kelbrin-cli: --mark is '!' or '!!s'"}, ""},
         {"keep-title alone", nothing, {"tag", "--keep-title", "x"}, 2, {"kelbrin-cli: --keep-title goes with --previous"}, ""},
         {"cut without a position", nothing, {"cut", "a.mp3"}, 2, {"kelbrin-cli: too few names for cut"}, ""},
@@ -293,6 +322,9 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
         if (std::string(c.name) == "quiet") {
             EXPECT_EQ(run.err, "");
         }
+        // Window words that say nothing on a command line.
+        for (const char* windowOnly : {"Choose the file", "Conversion completed", "Problems while writing", "not found"})
+            EXPECT_FALSE(contains(run.err, windowOnly)) << run.err;
         EXPECT_TRUE(contains(run.out, c.out)) << run.out;
     }
 }
@@ -345,7 +377,8 @@ TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
         const FolderSnapshot before = snapshot(tree.path());
         const CliRun run = runCli(arguments, tree.path());
         EXPECT_EQ(snapshot(tree.path()), before);
-        EXPECT_TRUE(contains(run.err, "Would ")) << run.err;
+        EXPECT_TRUE(contains(run.out, "Would ")) << run.out;
+        EXPECT_FALSE(contains(run.err, "Would ")) << run.err;
         EXPECT_TRUE(contains(run.err, "Dry run, nothing changed: would be ")) << run.err;
     }
 
@@ -353,16 +386,18 @@ TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
     makeAlbum(tree.path() / Album);
     readOnly(tree.path() / Album / "05 Take.wav");
     const CliRun run = runCli({"convert", "-n", "Band/Live"}, tree.path());
+    EXPECT_EQ(run.out, "Would write: 01 Intro.wav\nWould write: 02 Wildfire!.wav\nWould write: 03 Rain!!s.wav\n");
     EXPECT_EQ(run.errLines(), (std::vector<std::string>{
-                                  "Would write: 01 Intro.wav",
-                                  "Would write: 02 Wildfire!.wav",
-                                  "Would write: 03 Rain!!s.wav",
                                   "Cannot write: 05 Take.wav (read-only)",
-                                  "Dry run, nothing changed: would be 3 done, 0 refused, 1 failed",
+                                  "Dry run, nothing changed: would be 3 converted, 0 unchanged, 0 skipped, 1 failed",
                               }));
     EXPECT_EQ(run.exitCode, 1);
     const CliRun rename = runCli({"remove-mark", "-n", "Band/Live"}, tree.path());
-    EXPECT_TRUE(contains(rename.err, "Would rename: 02 Wildfire!.mp3 to 02 Wildfire.mp3\n")) << rename.err;
+    EXPECT_TRUE(contains(rename.out, "Would rename: 02 Wildfire!.mp3 to 02 Wildfire.mp3\n")) << rename.out;
+    // Set Tag's plan says what it would write, an existing tag's fields kept with --previous.
+    const CliRun tag = runCli({"tag", "-n", "--previous", "--year", "2001", "Band/Live/02 Wildfire!.mp3"}, tree.path());
+    EXPECT_EQ(tag.out, "Would tag: 02 Wildfire!.mp3 (title \"Wildfire!\", artist \"Band\", album \"Live\", "
+                       "year \"2001\", comment \"\")\n");
 }
 
 // Music/Artist/Album, several of each; one artist folder holds a loose song.
@@ -406,7 +441,7 @@ TEST(CommandLine, AFolderTooDeepForTheSystemGetsItsLine)
               }),
               1)
         << run.err;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "1 done, 0 refused, 1 failed"), lines.end()) << run.err;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1 tagged, 0 unchanged, 0 skipped, 1 failed"), lines.end()) << run.err;
 }
 
 // Set Tag killed, or cut off by a power cut, leaves its record: the next
@@ -452,11 +487,12 @@ TEST(CommandLine, RecursiveWorksOnEachFolderAsTheWindowDoesWhenItIsOpenThere)
     EXPECT_EQ(tag.exitCode, 0) << tag.err;
     EXPECT_EQ(m3u.exitCode, 0) << m3u.err;
     EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
-    // Folder by folder in name order, each under its name.
-    EXPECT_EQ(m3u.errLines(), (std::vector<std::string>{
-                                  "Music/Band/Live", "m3u written.", "Music/Band/Studio", "m3u written.",
-                                  "Music/Solo", "m3u written.", "Music/Solo/First", "m3u written.",
-                                  "15 done, 0 refused, 0 failed"}));
+    EXPECT_EQ(m3u.errLines(), (std::vector<std::string>{"15 listed, 0 unchanged, 0 skipped, 0 failed"}));
+    // A problem is told under its folder's name.
+    readOnly(trees.cli / "Music/Band/Studio/01 Intro.mp3");
+    const CliRun again = runCli({"tag", "-r", "Music"}, trees.cli);
+    EXPECT_EQ(again.errLines(), (std::vector<std::string>{"Music/Band/Studio", "Cannot tag: 01 Intro.mp3 (read-only)",
+                                                          "14 tagged, 0 unchanged, 0 skipped, 1 failed"}));
 }
 
 TEST(CommandLine, NamesThatAreNotUtf8AreWorkedOnAsStored)
@@ -548,8 +584,130 @@ TEST(CommandLine, CtrlCInTheMiddleOfACopyStopsCleanly)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130) << progress << rest;
     EXPECT_TRUE(contains(rest, "Cancelled: 0 of 1 files done")) << rest;
-    EXPECT_TRUE(contains(rest, "0 done, 0 refused, 0 failed, cancelled")) << rest;
+    EXPECT_TRUE(contains(rest, "0 converted, 0 unchanged, 0 skipped, 0 failed, cancelled")) << rest;
     EXPECT_EQ(tree.names(), before);
+}
+
+// A refusal is told alike by the dry run and by the real run: both come from
+// the commands' own checks.
+TEST(CommandLine, DryRunRefusesWhatTheRunRefuses)
+{
+    struct RefusalCase {
+        const char* name;
+        std::function<void(const fs::path& tree)> prepare;
+        std::vector<std::string> arguments;  // without -n
+    };
+    const auto sparse = [](const fs::path& path, std::uintmax_t size) {
+        write(path, standardStream(BytesPerSecond));
+        fs::resize_file(path, size);
+    };
+    constexpr std::uintmax_t OverHalfOfAHeader = (std::uintmax_t{1} << 31) + 1;
+    const std::vector<RefusalCase> cases{
+        {"too large to wrap", [&](const fs::path& t) { sparse(t / "huge.mp3", std::uintmax_t{1} << 32); },
+         {"convert", "huge.mp3"}},
+        {"too short to hold a stream", [](const fs::path& t) { write(t / "s.wav", standardStream(99)); },
+         {"to-mp3", "s.wav"}},
+        {"not a standard stream", [](const fs::path& t) { write(t / "n.wav", Bytes(300, std::byte{7})); },
+         {"to-mp3", "n.wav"}},
+        {"a read-only output", [](const fs::path& t) { readOnly(t / Album / "05 Take.wav"); }, {"convert", "Band/Live"}},
+        {"a read-only file to tag", [](const fs::path& t) { readOnly(t / Album / "01 Intro.mp3"); }, {"tag", "Band/Live"}},
+        {"a name that is taken", [](const fs::path& t) { write(t / Album / "02 Wildfire.mp3", standardStream(16)); },
+         {"remove-mark", "Band/Live"}},
+        {"an artist no file name can hold", [](const fs::path&) {}, {"m3u", "--artist", "AC/DC", "Band/Live"}},
+        {"a cut at the start", [](const fs::path&) {}, {"cut", "Band/Live/01 Intro.mp3", "0:00,000"}},
+        {"a join too large for a header",
+         [&](const fs::path& t) {
+             sparse(t / "a.mp3", OverHalfOfAHeader);
+             sparse(t / "b.mp3", OverHalfOfAHeader);
+         },
+         {"join", "a.mp3", "b.mp3"}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tree;
+        makeAlbum(tree.path() / Album);
+        c.prepare(tree.path());
+        std::vector<std::string> dryArguments = c.arguments;
+        dryArguments.insert(dryArguments.begin() + 1, "-n");
+        const CliRun planned = runCli(dryArguments, tree.path());
+        const CliRun done = runCli(c.arguments, tree.path());
+        std::vector<std::string> plannedLines = planned.errLines();
+        std::vector<std::string> doneLines = done.errLines();
+        ASSERT_FALSE(plannedLines.empty());
+        ASSERT_FALSE(doneLines.empty());
+        // Everything but the summary, which says "would be".
+        plannedLines.pop_back();
+        doneLines.pop_back();
+        EXPECT_FALSE(plannedLines.empty()) << planned.err;
+        EXPECT_EQ(plannedLines, doneLines) << "dry run:\n" << planned.err << "run:\n" << done.err;
+        EXPECT_EQ(planned.exitCode, done.exitCode);
+    }
+}
+
+// A link met in a walk could lead anywhere on the system: it is named and
+// skipped, and the run still succeeds. A link the user names is followed.
+TEST(CommandLine, RecursiveWalksDoNotWriteThroughLinksToFiles)
+{
+    TempFolder tree;
+    write(tree / "Music/Band/Live/01 Intro.mp3", standardStream(BytesPerSecond));
+    const Bytes outside = bytesOf("root:x:0:0:root:/root:/bin/bash\n");
+    write(tree / "elsewhere/passwd.mp3", outside);
+    fs::create_symlink("../../../elsewhere/passwd.mp3", tree / "Music/Band/Live/02 evil.mp3");
+
+    const CliRun tag = runCli({"tag", "-r", "Music"}, tree.path());
+    EXPECT_EQ(tag.exitCode, 0) << tag.err;
+    EXPECT_EQ(tag.errLines(), (std::vector<std::string>{"Link not followed: 02 evil.mp3",
+                                                        "1 tagged, 0 unchanged, 1 skipped, 0 failed"}));
+    EXPECT_EQ(readAll(tree / "elsewhere/passwd.mp3"), outside);
+    EXPECT_EQ(fs::file_size(tree / "Music/Band/Live/01 Intro.mp3"), BytesPerSecond + 128);
+
+    const CliRun named = runCli({"tag", "Music/Band/Live/02 evil.mp3"}, tree.path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(fs::file_size(tree / "elsewhere/passwd.mp3"), outside.size() + 128);
+}
+
+// Names may hold what a terminal takes for commands. On a terminal they are
+// shown as ls shows them; to a pipe they stay as stored, for scripts.
+TEST(CommandLine, NamesReachATerminalSafelyAndAPipeAsStored)
+{
+    struct NameCase {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<NameCase> cases{
+        {"escape", "a\x1b[2Jred.mp3", "a?[2Jred.mp3"},
+        {"control sequence introducer", "b\xc2\x9b" "2J.mp3", "b?2J.mp3"},
+        {"its byte alone", "c\x9b" "2J.mp3", "c?2J.mp3"},
+        {"operating system command ended by a bell", "d\x1b]0;owned\x07.mp3", "d?]0;owned?.mp3"},
+        {"carriage return", "e\rfake.mp3", "e?fake.mp3"},
+        {"bytes that are not UTF-8", "f\xff\xfe.mp3", "f??.mp3"},
+        {"delete", "g\x7f.mp3", "g?.mp3"},
+        {"letters of every language", "h caf\xc3\xa9 \xe6\x97\xa5.mp3", "h caf\xc3\xa9 \xe6\x97\xa5.mp3"},
+    };
+    TempFolder tree;
+    const std::string folder = "Band \x1b]0;title\x07";
+    for (const NameCase& c : cases) {
+        write(tree / folder / c.name, standardStream(BytesPerSecond));
+        readOnly(tree / folder / c.name);
+    }
+    write(tree / "Other/01 x.mp3", standardStream(BytesPerSecond));
+
+    const CliRun lengths = runCliOnTerminal({"length", folder}, tree.path());
+    const CliRun tags = runCliOnTerminal({"tag", "-r", "."}, tree.path());
+    const CliRun piped = runCli({"length", folder}, tree.path());
+    const CliRun pipedTags = runCli({"tag", "-r", "."}, tree.path());
+    for (const CliRun* terminal : {&lengths, &tags})
+        for (const char unsafe : {'\x1b', '\x07', '\x9b', '\x7f', '\xff'})
+            EXPECT_EQ(terminal->out.find(unsafe), std::string::npos) << static_cast<int>(unsafe) << "\n" << terminal->out;
+    EXPECT_TRUE(contains(tags.out, "./Band ?]0;title?\r\n")) << tags.out;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(contains(lengths.out, "Band ?]0;title?/" + c.shown + "\r\n")) << lengths.out;
+        EXPECT_TRUE(contains(tags.out, "Cannot tag: " + c.shown + " (read-only)")) << tags.out;
+        EXPECT_TRUE(contains(piped.out, folder + "/" + c.name + "\n")) << piped.out;
+        EXPECT_TRUE(contains(pipedTags.err, "Cannot tag: " + c.name + " (read-only)\n")) << pipedTags.err;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "clirunner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,33 @@ CliRun runCli(const std::vector<std::string>& arguments, const std::filesystem::
             }
         }
     }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+CliRun runCliOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder)
+{
+    const std::string program = cliPath().string();
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv = argumentVector(program, copies);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        throw std::runtime_error("forkpty");
+    if (child == 0) {
+        if (::chdir(workingFolder.c_str()) != 0)
+            ::_exit(127);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    CliRun run;
+    char buffer[4096];
+    // The terminal reports an error instead of the end once the child is gone.
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(terminal);
     int status = 0;
     ::waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -19,6 +19,10 @@ struct CliRun {
 // input is empty, standard output and error are pipes (no terminal).
 CliRun runCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
 
+// Runs kelbrin-cli as a person at a terminal sees it: standard output and
+// error both go to one terminal, whose every byte lands in `out`.
+CliRun runCliOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
+
 // The program under test.
 std::filesystem::path cliPath();
 

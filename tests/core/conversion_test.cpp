@@ -1,5 +1,5 @@
 #include "commands/convert/conversion.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/id3v1/id3v1.h"
 #include "formats/riff/waveheader.h"
 #include "files/file.h"
@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "childprocess.h"
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -132,6 +130,8 @@ struct Refusal {
     std::string line;
 };
 
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.title; }
+
 class Refusals : public Conversion, public testing::WithParamInterface<Refusal> {};
 
 }  // namespace
@@ -176,6 +176,8 @@ struct StreamStart {
     Bytes content;
     std::size_t expectedStart;
 };
+
+void PrintTo(const StreamStart& c, std::ostream* out) { *out << c.title; }
 
 class StreamStarts : public Conversion, public testing::WithParamInterface<StreamStart> {};
 
@@ -260,20 +262,21 @@ TEST_F(Conversion, InputsThatCannotBeOpenedAreReported)
     EXPECT_EQ(wrap("folder.mp3").statusLine, "Cannot open: folder.mp3 (not a file)");
 }
 
+// On Windows a folder's read-only attribute does not stop writes; access lists do.
+#ifndef _WIN32
 TEST_F(Conversion, AFolderThatCannotBeWrittenIsReported)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows a folder's read-only attribute does not stop writes; access lists do";
-#else
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
-#endif
     folder.write("a.mp3", standardStream(300));
+    // Root may write into any folder: the folder and the song are another user's.
+    AsUnprivilegedUser::handOver(folder.path().string());
+    AsUnprivilegedUser::handOver((folder / "a.mp3").string());
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const AsUnprivilegedUser unprivileged;
     const FileOutcome outcome = wrap("a.mp3");
     EXPECT_EQ(outcome.statusLine, "Cannot write: a.wav (no permission)");
     EXPECT_TRUE(outcome.writeProblem);
 }
+#endif
 
 TEST_F(Conversion, InputsTooLargeForTheHeaderAreRefused)
 {

@@ -268,8 +268,7 @@ TEST(LoadedFiles, ARenameDuringTheCommandIsSeenAtTheRename)
             return faults::Effect::None;
         };
         CopyBuffer buffer = makeCopyBuffer();
-        FakeStatusLog log;
-        const EditOutcome outcome = join ? runJoin(pair, "out", false, log, buffer) : runCut(pair, "out", " 0:01,000", buffer);
+        const EditOutcome outcome = join ? runJoin(pair, "out", false, buffer) : runCut(pair, "out", " 0:01,000", buffer);
         faults::hook = nullptr;
         pair.close();
         EXPECT_EQ(outcome.error, std::string("Would overwrite a loaded file: ") + (join ? "out.wav" : "out1.wav"));
@@ -353,11 +352,9 @@ TEST(ReplacedOutputs, KeepModeOwnerAndExtendedAttributes)
 #endif
 
 // A name that holds a line break would make two playlist lines of one file.
+#ifndef _WIN32  // names on Windows cannot hold line breaks
 TEST(Playlists, ANameWithALineBreakGetsAStatusLineInstead)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "names on Windows cannot hold line breaks";
-#endif
     TempFolder folder;
     const fs::path album = folder / "Album";
     fs::create_directories(album);
@@ -368,12 +365,13 @@ TEST(Playlists, ANameWithALineBreakGetsAStatusLineInstead)
     FakeFileList list(album, allSelected(names));
     FakeStatusLog log;
     FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    WindowContext context{list, log, prompts};
     runCreateM3u(context, "Band");
     std::ifstream in(album / "Album.m3u", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a.mp3\r\n");
     EXPECT_EQ(log.lines, (Lines{"Not in the playlist: b??c.mp3", "Not in the playlist: d?.mp3", "m3u written."}));
 }
+#endif
 
 // An empty output name would write a hidden ".wav" (or "1.wav" and "2.wav").
 TEST(EditorOutputs, AnEmptyNameIsRefused)
@@ -383,8 +381,7 @@ TEST(EditorOutputs, AnEmptyNameIsRefused)
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "a.mp3").loaded);
     CopyBuffer buffer = makeCopyBuffer();
-    FakeStatusLog log;
-    EXPECT_EQ(runJoin(pair, "", false, log, buffer).error, "Insert the name of the output file");
+    EXPECT_EQ(runJoin(pair, "", false, buffer).error, "Insert the name of the output file");
     EXPECT_EQ(runCut(pair, "", " 0:01,000", buffer).error, "Insert the name of the output file");
     EXPECT_EQ(folder.names(), Lines{"a.mp3"});
 }

@@ -1,4 +1,4 @@
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/cutposition.h"
 #include "commands/editor/filepair.h"

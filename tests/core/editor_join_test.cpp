@@ -1,4 +1,4 @@
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
@@ -16,7 +16,6 @@ namespace {
 
 struct JoinRun {
     EditOutcome outcome;
-    std::vector<std::string> statusLines;
 };
 
 JoinRun join(const TempFolder& folder, const std::string& first, const std::string& second,
@@ -27,10 +26,8 @@ JoinRun join(const TempFolder& folder, const std::string& first, const std::stri
     EXPECT_TRUE(load.loaded) << load.error;
     if (invert)
         pair.invert();
-    FakeStatusLog log;
     CopyBuffer buffer = makeCopyBuffer();
-    EditOutcome outcome = runJoin(pair, baseName, adjust, log, buffer);
-    return {std::move(outcome), log.lines};
+    return {runJoin(pair, baseName, adjust, buffer)};
 }
 
 // A title that holds "TAG" again, so that only the tag's position can tell it.
@@ -100,7 +97,6 @@ TEST_P(Joining, FirstStreamThenSecondFromItsSeventhByte)
 
     ASSERT_TRUE(run.outcome.succeeded()) << run.outcome.error;
     EXPECT_EQ(folder.read("a + b.wav"), wrapped(c.expected, c.endsInTag));
-    EXPECT_EQ(run.statusLines, c.adjust ? std::vector<std::string>{"Join adjusted !"} : std::vector<std::string>{});
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"a + b.wav", "a.mp3", "b.mp3"}));
 }
 
@@ -182,7 +178,6 @@ TEST_P(JoinRefusals, WriteNothing)
     const JoinRun run = join(folder, "a.wav", "b.wav", r.baseName, true);
 
     EXPECT_EQ(run.outcome.error, r.error);
-    EXPECT_TRUE(run.statusLines.empty());
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("a.wav"), first);
     EXPECT_EQ(folder.read("b.wav"), second);

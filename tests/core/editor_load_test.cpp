@@ -1,4 +1,4 @@
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/lengthtext.h"
 #include "commands/editor/pairfile.h"

@@ -10,6 +10,7 @@
 #include "killpoint.h"
 #include "commands/rename/removesuffix.h"
 #include "testsupport.h"
+#include "childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-int shell(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()); }
 
 // The image on a loop device, mounted below `work` for as long as it lives.
 class ExfatMount {
@@ -90,15 +90,6 @@ Bytes read(const fs::path& path)
     return bytesOf(text);
 }
 
-Lines namesIn(const fs::path& folder)
-{
-    Lines names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 TEST(ExfatThroughFuse, RenamesCutsAndReplacesWithoutHardLinks)
@@ -124,7 +115,7 @@ TEST(ExfatThroughFuse, RenamesCutsAndReplacesWithoutHardLinks)
     FakeFileList marked(folder, {{"a!.mp3", true}, {"b!.mp3", true}});
     FakeStatusLog removeLog;
     FakePrompts prompts;
-    BatchContext removeContext{marked, removeLog, prompts};
+    WindowContext removeContext{marked, removeLog, prompts};
     runRemoveExcl(removeContext);
     EXPECT_EQ(removeLog.lines, (Lines{"Cannot rename: b!.mp3 (b.mp3 exists)", "! removed."}));
     EXPECT_EQ(read(folder / "a.mp3"), bytesOf("a"));
@@ -132,7 +123,7 @@ TEST(ExfatThroughFuse, RenamesCutsAndReplacesWithoutHardLinks)
 
     FakeFileList song(folder, {{"song.mp3", true}});
     FakeStatusLog convertLog;
-    BatchContext convertContext{song, convertLog, prompts};
+    WindowContext convertContext{song, convertLog, prompts};
     runConvert(convertContext);
     EXPECT_TRUE(convertLog.lines.empty()) << convertLog.lines.front();
     EXPECT_EQ(fs::file_size(folder / "song.wav"), 40'000u + 72u);
@@ -182,7 +173,7 @@ TEST(ExfatThroughFuse, KilledRenamesAndCutsAreUndoneOrCompletedByTheNextListing)
              FakeFileList list(folder, allSelected(marked));
              FakeStatusLog log;
              FakePrompts prompts;
-             BatchContext context{list, log, prompts};
+             WindowContext context{list, log, prompts};
              runRemoveExcl(context);
          }},
         {"Cut",

@@ -11,6 +11,7 @@
 #include "commands/rename/removesuffix.h"
 #include "commands/tag/updatetag.h"
 #include "testsupport.h"
+#include "childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ struct Fixture {
     std::size_t selected = SIZE_MAX;
 };
 
-using Command = std::function<void(BatchContext&)>;
+using Command = std::function<void(WindowContext&)>;
 using Run = std::function<std::vector<std::string>(const fs::path& album, const std::vector<std::string>& names)>;
 
 Run batch(Command command)
@@ -61,19 +62,15 @@ Run batch(Command command)
     };
 }
 
-Run editor(std::function<EditOutcome(FilePair&, StatusLog&, CopyBuffer&)> command)
+Run editor(std::function<EditOutcome(FilePair&, CopyBuffer&)> command)
 {
     return [command](const fs::path& album, const std::vector<std::string>& names) {
         FilePair pair;
         const PairLoad load = pair.load(album, names.at(0), names.size() > 1 ? names[1] : std::string());
         if (!load.loaded)
             return std::vector<std::string>{load.error};
-        FakeStatusLog log;
         CopyBuffer buffer = makeCopyBuffer();
-        const EditOutcome outcome = command(pair, log, buffer);
-        std::vector<std::string> report = log.lines;
-        report.push_back(outcome.error);
-        return report;
+        return std::vector<std::string>{command(pair, buffer).error};
     };
 }
 
@@ -98,35 +95,35 @@ std::vector<CommandCase> commandCases()
         {"Convert",
          {{{"a.mp3", mp3(150'000, true)}, {"b.mp3", mp3(70'000, false)}, {"b.wav", oldContent("b.wav")},
            {"c.txt", bytesOf("text")}}},
-         batch([](BatchContext& c) { runConvert(c); }),
+         batch([](WindowContext& c) { runConvert(c); }),
          {{"a.wav", {"a.mp3"}}, {"b.wav", {"b.mp3"}}}},
         {"ToMp3",
          {{{"a.wav", wrapped(mp3(150'000, true), true)}, {"b.wav", wrapped(mp3(70'000, false))},
            {"b.mp3", oldContent("b.mp3")}}},
-         batch([](BatchContext& c) { runToMp3(c); }),
+         batch([](WindowContext& c) { runToMp3(c); }),
          {{"a.mp3", {"a.wav"}}, {"b.mp3", {"b.wav"}}}},
         {"SetTag",
          {{{"01 a.mp3", mp3(3'000, true)}, {"02 b.mp3", mp3(3'000, false)}}},
-         batch([tagInputs](BatchContext& c) { runSetTag(c, tagInputs); })},
+         batch([tagInputs](WindowContext& c) { runSetTag(c, tagInputs); })},
         {"CreateM3u",
          {{{"a.mp3", mp3(300, false)}, {"b.mp3", mp3(300, false)}, {"Album.m3u", oldContent("m3u")}}},
-         batch([](BatchContext& c) { runCreateM3u(c, "Artist"); })},
+         batch([](WindowContext& c) { runCreateM3u(c, "Artist"); })},
         {"RemoveExcl",
          {{{"a!.mp3", mp3(300, false)}, {"b!.mp3", mp3(300, false)}, {"c.mp3", mp3(300, false)}}},
-         batch([](BatchContext& c) { runRemoveExcl(c); }),
+         batch([](WindowContext& c) { runRemoveExcl(c); }),
          {{"a.mp3", {"a!.mp3"}}, {"b.mp3", {"b!.mp3"}}}},
         {"RemoveExclExcls",
          {{{"x!!s.mp3", mp3(300, false)}, {"y!!s.wav", mp3(300, false)}}},
-         batch([](BatchContext& c) { runRemoveExclExcls(c); }),
+         batch([](WindowContext& c) { runRemoveExclExcls(c); }),
          {{"x.mp3", {"x!!s.mp3"}}, {"y.wav", {"y!!s.wav"}}}},
         {"Cut",
          {{{"a.mp3", mp3(100'000, true)}, {"cut1.wav", oldContent("cut1.wav")}}, 1},
-         editor([](FilePair& pair, StatusLog&, CopyBuffer& buffer) { return runCut(pair, "cut", " 0:02,000", buffer); }),
+         editor([](FilePair& pair, CopyBuffer& buffer) { return runCut(pair, "cut", " 0:02,000", buffer); }),
          {{"cut1.wav", {"cut", "a.mp3"}}, {"cut2.wav", {"cut", "a.mp3"}}},
          {{inAlbum + "cut1.wav", inAlbum + "cut2.wav"}}},
         {"Join",
          {{{"a.mp3", mp3(80'000, true)}, {"b.wav", wrapped(mp3(90'000, false))}, {"joined.wav", oldContent("joined")}}, 2},
-         editor([](FilePair& pair, StatusLog& log, CopyBuffer& buffer) { return runJoin(pair, "joined", true, log, buffer); }),
+         editor([](FilePair& pair, CopyBuffer& buffer) { return runJoin(pair, "joined", true, buffer); }),
          {{"joined.wav", {"a.mp3", "b.wav"}}}},
     };
 }
@@ -202,37 +199,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryFault, testing::ValuesIn(commandCases())
 
 // --- Real faults of the system, in a child process ----------------------------
 
-#ifdef _WIN32
-
-TEST(RealFaults, NeedAChildProcessWithLimitsOrItsOwnSmallDisk)
-{
-    GTEST_SKIP() << "fork, file size limits and mount namespaces are POSIX only";
-}
-
-#else
+// Fork, file size limits and mount namespaces are POSIX only.
+#ifndef _WIN32
 
 namespace {
-
-constexpr int ChildSkipped = 77;
-
-// Runs `body` in a child process and returns its exit code (or 128 + signal).
-int inChild(const std::function<int()>& body)
-{
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 1;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The tree after a fault-free run of `command` on a fresh copy of its fixture.
 Expectation expectationFor(const CommandCase& command)

@@ -1,7 +1,7 @@
 // Files and folders as they are found on real machines: read-only, changed
 // behind the program's back, oddly named, huge, or lying about their sizes.
 #include "commands/convert/conversion.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
@@ -41,11 +41,11 @@ struct Outcome {
     std::vector<std::string> report;  // status lines, then boxes
 };
 
-Outcome runCommand(const std::function<void(BatchContext&)>& command, const fs::path& folder,
+Outcome runCommand(const std::function<void(WindowContext&)>& command, const fs::path& folder,
                    const std::vector<std::string>& names, FakeFileList* list = nullptr)
 {
     BatchRun run(folder, allSelected(names));
-    BatchContext context{list ? *list : run.list, run.log, run.prompts};
+    WindowContext context{list ? *list : run.list, run.log, run.prompts};
     command(context);
     return {run.report()};
 }
@@ -66,11 +66,11 @@ std::string joined(const Outcome& outcome)
     return text;
 }
 
-const auto Convert = [](BatchContext& c) { runConvert(c); };
-const auto ToMp3 = [](BatchContext& c) { runToMp3(c); };
-const auto SetTag = [](BatchContext& c) { runSetTag(c, TagInputs{.artist = "Someone"}); };
-const auto CreateM3u = [](BatchContext& c) { runCreateM3u(c, "Someone"); };
-const auto RemoveExcl = [](BatchContext& c) { runRemoveExcl(c); };
+const auto Convert = [](WindowContext& c) { runConvert(c); };
+const auto ToMp3 = [](WindowContext& c) { runToMp3(c); };
+const auto SetTag = [](WindowContext& c) { runSetTag(c, TagInputs{.artist = "Someone"}); };
+const auto CreateM3u = [](WindowContext& c) { runCreateM3u(c, "Someone"); };
+const auto RemoveExcl = [](WindowContext& c) { runRemoveExcl(c); };
 
 // --- Without the rights of root -------------------------------------------------
 
@@ -118,7 +118,7 @@ int withoutPrivileges(const fs::path& folder, const std::function<bool()>& body)
 
 struct ReadOnlyCase {
     const char* what;
-    std::function<void(BatchContext&)> command;
+    std::function<void(WindowContext&)> command;
     std::vector<std::string> names;
     bool folderReadOnly;       // else the selected files are read-only
     const char* reported;      // what the report must name
@@ -231,10 +231,12 @@ private:
 
 struct VanishCase {
     const char* what;
-    std::function<void(BatchContext&)> command;
+    std::function<void(WindowContext&)> command;
     std::vector<std::string> names;
     const char* reported;
 };
+
+void PrintTo(const VanishCase& c, std::ostream* out) { *out << c.what; }
 
 class Vanishing : public testing::TestWithParam<std::tuple<VanishCase, Replacement>> {};
 
@@ -311,11 +313,10 @@ TEST_P(Names, EveryCommandReachesTheFile)
         const PairLoad load = pair.load(album, mp3, wav);
         ASSERT_TRUE(load.loaded) << load.error;
         CopyBuffer buffer = makeCopyBuffer();
-        FakeStatusLog log;
-        EXPECT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+        EXPECT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
         EXPECT_TRUE(runCut(pair, "cut", " 0:00,500", buffer).succeeded());
         // A name built from both base names may be too long for the file system: then it is said so.
-        const EditOutcome both = runJoin(pair, pair.outputBaseName(), false, log, buffer);
+        const EditOutcome both = runJoin(pair, pair.outputBaseName(), false, buffer);
         EXPECT_TRUE(both.succeeded() || both.error.find("Cannot write: ") == 0) << both.error;
     }
 
@@ -384,11 +385,10 @@ TEST_P(HugeFiles, AreMeasuredAndRefusedWithoutBeingCopied)
     ASSERT_TRUE(load.loaded) << load.error;
     EXPECT_EQ(pair.file(0)->milliseconds, size / 16);
     CopyBuffer buffer = makeCopyBuffer();
-    FakeStatusLog log;
     // Only joins that cannot fit: the others would copy gigabytes.
     const std::int64_t joinedLength = 72 + size + (size - 72 - 6);
     if (!fitsWaveHeader(joinedLength, 0)) {
-        EXPECT_EQ(runJoin(pair, "joined", false, log, buffer).error, messages::tooLarge("joined.wav"));
+        EXPECT_EQ(runJoin(pair, "joined", false, buffer).error, messages::tooLarge("joined.wav"));
     }
     // A cut 1 ms in leaves all but 16 bytes to the second part.
     if (!fitsWaveHeader(size + 72 + 6 - 16, 0)) {
@@ -468,6 +468,8 @@ struct SameNameCase {
     const char* baseName;
     const char* refused;  // the name in the box; empty when the output is another file
 };
+
+void PrintTo(const SameNameCase& c, std::ostream* out) { *out << '"' << c.baseName << '"'; }
 
 class OutputNames : public testing::TestWithParam<SameNameCase> {};
 

@@ -66,8 +66,7 @@ bool runJoinCase(const fs::path& folder)
 {
     FilePair pair;
     CopyBuffer buffer = makeCopyBuffer();
-    FakeStatusLog log;
-    return pair.load(folder, "big.mp3", "other.mp3").loaded && runJoin(pair, "joined", false, log, buffer).succeeded();
+    return pair.load(folder, "big.mp3", "other.mp3").loaded && runJoin(pair, "joined", false, buffer).succeeded();
 }
 
 std::vector<KilledCase> killedCases()

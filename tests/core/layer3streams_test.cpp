@@ -9,7 +9,7 @@
 #include "commands/editor/join.h"
 #include "commands/editor/pairfile.h"
 #include "formats/mpeg/vbrheader.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "editor_fixtures.h"
 #include "riffbuilder.h"
 
@@ -236,9 +236,8 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     // The parts join back into the song's frames.
     ASSERT_TRUE(pair.load(folder.path(), "part1.wav", "part2.wav").loaded);
     EXPECT_FALSE(pair.isStandardOnly());
-    FakeStatusLog log;
-    EXPECT_EQ(runJoin(pair, "joined", true, log, buffer).error, messages::AdjustNeedsStandardStreams);
-    ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+    EXPECT_EQ(runJoin(pair, "joined", true, buffer).error, messages::AdjustNeedsStandardStreams);
+    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
     pair.close();
     const std::string joined = unwrap("joined.wav");
     // The outputs hold the stream alone, without a leading tag.
@@ -384,14 +383,13 @@ TEST(HandMadeStreams, StreamsOfDifferentFormatsAreNotJoined)
     ASSERT_TRUE(encode(folder, Settings[7]));    // -V 2, stereo
     ASSERT_TRUE(encode(folder, Settings[4]));    // MPEG 2
     CopyBuffer buffer = makeCopyBuffer();
-    FakeStatusLog log;
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), "v2.mp3", "mono.mp3").loaded);
-    EXPECT_EQ(runJoin(pair, "x", false, log, buffer).error,
+    EXPECT_EQ(runJoin(pair, "x", false, buffer).error,
               "File 2 is not in the same format as File 1 (MPEG 1 layer 3, 44.1 kHz, stereo / "
               "MPEG 1 layer 3, 44.1 kHz, mono)");
     ASSERT_TRUE(pair.load(folder.path(), "mpeg2.mp3", "v2.mp3").loaded);
-    EXPECT_EQ(runJoin(pair, "x", false, log, buffer).error,
+    EXPECT_EQ(runJoin(pair, "x", false, buffer).error,
               "File 2 is not in the same format as File 1 (MPEG 2 layer 3, 22.05 kHz, stereo / "
               "MPEG 1 layer 3, 44.1 kHz, stereo)");
     EXPECT_FALSE(folder.exists("x.wav"));
@@ -448,8 +446,7 @@ TEST(StandardStreamWithInfoHeader, CutAndJoinRewriteTheHeaderAndKeepEveryOtherBy
 
     ASSERT_TRUE(pair.load(folder.path(), "part1.wav", "part2.wav").loaded);
     EXPECT_TRUE(pair.isStandardOnly());
-    FakeStatusLog log;
-    ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
     pair.close();
     const Bytes joined = slice(folder.read("joined.wav"), HeaderBytes);
     EXPECT_EQ(slice(joined, InfoFrame), slice(song, InfoFrame));

@@ -16,6 +16,7 @@
 #include "commands/rename/removesuffix.h"
 #include "commands/tag/updatetag.h"
 #include "testsupport.h"
+#include "childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,6 @@ constexpr std::uint32_t FlushJournalOnly = 1;
 constexpr std::uint32_t FlushNothing = 2;
 
 constexpr std::size_t LargeInput = 4u << 20;
-constexpr int ChildSkipped = 77;
 
 using Run = std::function<void(const fs::path& folder)>;
 
@@ -72,7 +72,7 @@ struct PowerCase {
     int randomCuts = 0;
 };
 
-void batchOf(const fs::path& folder, const std::vector<std::string>& names, const std::function<void(BatchContext&)>& command)
+void batchOf(const fs::path& folder, const std::vector<std::string>& names, const std::function<void(WindowContext&)>& command)
 {
     std::vector<FakeFileList::Entry> entries;
     for (const std::string& name : names)
@@ -80,7 +80,7 @@ void batchOf(const fs::path& folder, const std::vector<std::string>& names, cons
     FakeFileList list(folder, entries);
     FakeStatusLog log;
     FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    WindowContext context{list, log, prompts};
     command(context);
 }
 
@@ -121,9 +121,9 @@ std::vector<PowerCase> powerCases()
     const TagInputs tag{.artist = "Artist", .album = "Album", .year = "2024", .comment = "c"};
     return {
         {"Convert", {{"a.mp3", large}, {"b.mp3", standardStream(LargeInput / 2)}, {"b.wav", earlier}},
-         [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](BatchContext& c) { runConvert(c); }); }},
+         [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](WindowContext& c) { runConvert(c); }); }},
         {"ToMp3", {{"a.wav", wrapped(large)}, {"a.mp3", earlier}},
-         [](const fs::path& f) { batchOf(f, {"a.wav"}, [](BatchContext& c) { runToMp3(c); }); }},
+         [](const fs::path& f) { batchOf(f, {"a.wav"}, [](WindowContext& c) { runToMp3(c); }); }},
         {"Cut", {{"a.mp3", large}, {"part1.wav", earlier}},
          [](const fs::path& f) {
              FilePair pair;
@@ -135,30 +135,28 @@ std::vector<PowerCase> powerCases()
          [](const fs::path& f) {
              FilePair pair;
              CopyBuffer buffer = makeCopyBuffer();
-             FakeStatusLog log;
              if (pair.load(f, "a.mp3", "b.mp3").loaded)
-                 runJoin(pair, "joined", false, log, buffer);
+                 runJoin(pair, "joined", false, buffer);
          }},
         {"SetTag", {{"a.mp3", large}, {"b.mp3", concat({standardStream(9'000), tagRecord()})}},
-         [tag](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [tag](BatchContext& c) { runSetTag(c, tag); }); }},
+         [tag](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [tag](WindowContext& c) { runSetTag(c, tag); }); }},
         {"CreateM3u", {{"a.mp3", large}, {"b.mp3", large}, {"album.m3u", earlier}},
-         [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](BatchContext& c) { runCreateM3u(c, "Artist"); }); }},
+         [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](WindowContext& c) { runCreateM3u(c, "Artist"); }); }},
         // A tag that lengthens a file: the length may reach the journal
         // before the bytes do, and leave zeros where the tag should be.
         {"SetTagOverUntaggedFiles", untaggedFiles(),
-         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](BatchContext& c) { runSetTag(c, tag); }); },
+         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](WindowContext& c) { runSetTag(c, tag); }); },
          FlushJournalOnly, true, false, 24},
         {"SetTagOverUntaggedFilesNothingFlushed", untaggedFiles(),
-         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](BatchContext& c) { runSetTag(c, tag); }); },
+         [tag](const fs::path& f) { batchOf(f, namesOf(untaggedFiles()), [tag](WindowContext& c) { runSetTag(c, tag); }); },
          FlushNothing, true, false, 24},
         // Reported done, so on the disk, though the power goes at once.
         {"RemoveExclNothingFlushed", markedFiles(),
-         [](const fs::path& f) { batchOf(f, namesOf(markedFiles()), [](BatchContext& c) { runRemoveExcl(c); }); },
+         [](const fs::path& f) { batchOf(f, namesOf(markedFiles()), [](WindowContext& c) { runRemoveExcl(c); }); },
          FlushNothing, false, true},
     };
 }
 
-int shell(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()); }
 
 // One file system in an image file, mounted in this process's own mount
 // namespace (the mount goes with the process).
@@ -343,25 +341,6 @@ int checkOn(LoopDisk& disk, const std::vector<PowerCase>& cases)
             return problems + 1000;
     }
     return problems;
-}
-
-int inChild(const std::function<int()>& body)
-{
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 1;
-        try {
-            code = body();
-        } catch (const std::exception& failure) {
-            std::cerr << failure.what() << '\n';
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class PowerCut : public testing::TestWithParam<std::string> {};

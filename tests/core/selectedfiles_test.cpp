@@ -1,5 +1,5 @@
 #include "batch/batchframe.h"
-#include "batch/selectedfiles.h"
+#include "gui/batch/selectedfiles.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,12 @@ using namespace kelbrin;
 using namespace kelbrin::test;
 
 namespace {
+
+// A core command's work, run the window's way.
+BatchResult runFramed(const window::WindowCommand& command, WindowContext& context, FileWork& work)
+{
+    return window::runInWindow(command, context, [&work](BatchContext& core) { return runBatch(core, work); });
+}
 
 // Records the names handed to it, and what the status log held at the time.
 class RecordingWork : public FileWork {
@@ -34,6 +40,8 @@ struct SelectionCase {
     std::vector<std::string> expectedNames;
     std::vector<std::string> expectedQuestions;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.title; }
 
 class Selection : public testing::TestWithParam<SelectionCase> {};
 
@@ -104,12 +112,14 @@ namespace {
 
 struct FrameCase {
     const char* title;
-    BatchCommand command;
+    window::WindowCommand command;
     bool anythingSelected;
     std::vector<std::string> expectedLog;
     std::vector<std::string> expectedBoxes;
     int expectedReReads;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.title; }
 
 class Frame : public testing::TestWithParam<FrameCase> {};
 
@@ -124,12 +134,12 @@ TEST_P(Frame, ReportsAndRefreshesAsTheCommandSays)
     FakeStatusLog log;
     log.addLine("left over from the last command");
     FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    WindowContext context{list, log, prompts};
 
     // The work's line must survive the waiting line's removal.
     EachFile work([](const std::string& name, Progress&) { return FileOutcome::refused("worked on " + name); });
 
-    EXPECT_EQ(runBatch(c.command, context, work).found, c.anythingSelected);
+    EXPECT_EQ(runFramed(c.command, context, work).found, c.anythingSelected);
     EXPECT_EQ(log.lines, c.expectedLog);
     EXPECT_EQ(prompts.boxes, c.expectedBoxes);
     EXPECT_EQ(list.reReads, c.expectedReReads);
@@ -152,9 +162,9 @@ TEST(Frame, FinishRunsOnlyAfterSomeName)
     FakePrompts prompts;
     for (bool selected : {true, false}) {
         FakeFileList list(folder.path(), {{"a.mp3", selected}});
-        BatchContext context{list, log, prompts};
+        WindowContext context{list, log, prompts};
         RecordingWork work;
-        runBatch({false, "done", true}, context, work);
+        runFramed({false, "done", true}, context, work);
         EXPECT_EQ(work.finished, selected ? 1 : 0);
     }
 }
@@ -222,11 +232,11 @@ TEST_P(Outcomes, TheFrameShowsCountsAndReportsEachFile)
     FakeStatusLog log;
     FakePrompts prompts;
     RecordingProgress progress(c.cancelAt);
-    BatchContext context{list, log, prompts, &progress};
+    WindowContext context{list, log, prompts, &progress};
     std::size_t next = 0;
     EachFile work([&](const std::string&, Progress&) { return c.outcomes.at(next++); });
 
-    const BatchResult result = runBatch({true, "", true}, context, work);
+    const BatchResult result = runFramed({true, "", true}, context, work);
 
     EXPECT_EQ(result.selected, c.expected.selected);
     EXPECT_EQ(result.done, c.expected.done);
@@ -262,9 +272,9 @@ TEST(Outcomes, ACancelledCommandWritesNothingForAllFiles)
     FakeStatusLog log;
     FakePrompts prompts;
     RecordingProgress progress(1);
-    BatchContext context{list, log, prompts, &progress};
+    WindowContext context{list, log, prompts, &progress};
     RecordingWork work;
-    runBatch({false, "m3u written.", true}, context, work);
+    runFramed({false, "m3u written.", true}, context, work);
     EXPECT_EQ(work.names, std::vector<std::string>{"a.mp3"});
     EXPECT_EQ(work.finished, 0) << "no playlist for half a selection";
     EXPECT_EQ(log.lines, std::vector<std::string>{"Cancelled: 1 of 1 files done"});

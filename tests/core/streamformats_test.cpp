@@ -2,7 +2,7 @@
 // frames that vary in their free bits, variable-rate files, leading ID3v2
 // tags, and damaged wave files.
 #include "commands/convert/conversion.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
@@ -149,8 +149,7 @@ TEST_P(LeadingTags, CutAndJoinWriteTheStreamAlone)
     EXPECT_EQ(slice(folder.read("part1.wav"), HeaderBytes), slice(first, 0, OneSecond));
     EXPECT_EQ(slice(folder.read("part2.wav"), HeaderBytes), concat({frameStart(), slice(first, OneSecond)}));
 
-    FakeStatusLog log;
-    ASSERT_TRUE(runJoin(pair, "joined", false, log, buffer).succeeded());
+    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
     EXPECT_EQ(slice(folder.read("joined.wav"), HeaderBytes),
               concat({first, slice(second, StandardFrameStartSize)}));
 }

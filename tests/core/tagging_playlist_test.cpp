@@ -38,15 +38,6 @@ void writeText(const std::filesystem::path& path, const std::string& text)
     out << text;
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(utf8FromPath(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A parent folder holding one album folder with files, and the fakes of a run.
 struct AlbumFolder {
     AlbumFolder(const std::string& parentName, const std::string& folderName,
@@ -67,7 +58,7 @@ struct AlbumFolder {
     FakeFileList list;
     FakeStatusLog log;
     FakePrompts prompts;
-    BatchContext context;
+    WindowContext context;
 };
 
 struct PlaylistCase {

@@ -54,6 +54,11 @@ struct WorkedValue {
     std::uint32_t riffSize, dataSize, sampleCount;
 };
 
+void PrintTo(const WorkedValue& v, std::ostream* out)
+{
+    *out << v.fileLength << " bytes" << (v.endsInTag ? " with a tag" : "");
+}
+
 class WorkedValues : public testing::TestWithParam<WorkedValue> {};
 
 }  // namespace

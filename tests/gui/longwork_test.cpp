@@ -178,7 +178,7 @@ TEST_F(LongCommands, CancelInTheMiddleOfACopyLeavesNoOutput)
 TEST_F(LongCommands, ACancelledCutWritesNothingAndKeepsThePairLoaded)
 {
     TFormEditor editor{prompts, &window};
-    FormEditor = &editor;
+    window.useEditor(editor);
     folder.write("long.mp3", standardStream(64 << 20));
     selectAll();
     Slowdown slow(faults::Call::Read, 15);
@@ -194,7 +194,6 @@ TEST_F(LongCommands, ACancelledCutWritesNothingAndKeepsThePairLoaded)
         editor.reject();
     });
     QTest::mouseClick(window.ButtonEdit, Qt::LeftButton);
-    FormEditor = nullptr;
 
     EXPECT_TRUE(stillLoaded);
     EXPECT_LE(Slowdown::callsAfterCancel, 2);

@@ -1,6 +1,7 @@
 #include "gui/kelbrin.h"
 #include "gui/controls/editdrop.h"
 #include "formats/riff/waveheader.h"
+#include "childprocess.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -153,11 +154,13 @@ TEST_F(MainWindowCommands, AFolderGoneSinceListingIsReportedAndDropped)
 
 TEST_F(MainWindowCommands, AFolderThatCannotBeListedIsReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root lists any folder";
     std::filesystem::create_directory(folder / "Locked");
     std::filesystem::permissions(folder / "Locked", std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
-    window.openFolder(folder / "Locked");
+    {
+        // Root lists any folder.
+        const AsUnprivilegedUser unprivileged;
+        window.openFolder(folder / "Locked");
+    }
     std::filesystem::permissions(folder / "Locked", std::filesystem::perms::owner_all);
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes.front(), "error: Cannot open: " + (folder / "Locked").string() + " (no permission)");

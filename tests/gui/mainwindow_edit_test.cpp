@@ -23,10 +23,9 @@ class MainWindowEdit : public testing::Test {
 protected:
     MainWindowEdit()
     {
-        FormEditor = &editor;
+        window.useEditor(editor);
         window.openFolder(folder.path());
     }
-    ~MainWindowEdit() override { FormEditor = nullptr; }
 
     void select(const QStringList& names)
     {

@@ -123,10 +123,12 @@ Bytes TempFolder::read(const std::string& name) const
 
 bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
 
-std::vector<std::string> TempFolder::names() const
+std::vector<std::string> TempFolder::names() const { return namesIn(path_); }
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> result;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         result.push_back(utf8FromPath(entry.path().filename()));
     std::sort(result.begin(), result.end());
     return result;

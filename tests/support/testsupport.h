@@ -1,7 +1,6 @@
 #pragma once
 
-#include "batch/batchframe.h"
-#include "batch/interfaces.h"
+#include "gui/batch/windowbatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +9,9 @@
 #include <vector>
 
 namespace kelbrin::test {
+
+// Commands run as the main window runs them.
+using window::WindowContext;
 
 using Bytes = std::vector<std::byte>;
 
@@ -44,6 +46,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Every name in `folder`, hidden ones too, sorted, as UTF-8.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 // A file list over a folder's names with chosen selection marks.
 class FakeFileList : public FileList {
@@ -113,7 +118,7 @@ struct BatchRun {
     FakeFileList list;
     FakeStatusLog log;
     FakePrompts prompts;
-    BatchContext context{list, log, prompts};
+    WindowContext context{list, log, prompts};
 };
 
 }  // namespace kelbrin::test

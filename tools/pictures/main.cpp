@@ -6,7 +6,7 @@
 #include "gui/views.h"
 #include "formats/riff/waveheader.h"
 #include "gui/controls/editdrop.h"
-#include "batch/interfaces.h"
+#include "gui/batch/interfaces.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -91,9 +91,8 @@ int main(int argc, char** argv)
     fs::permissions(album / "02 Wildfire.mp3", fs::perms::owner_read | fs::perms::group_read);
 
     TKelbrin window(prompts, album);
-    Kelbrin = &window;
     TFormEditor editor(prompts, &window);
-    FormEditor = &editor;
+    window.useEditor(editor);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "batch/fileoutcome.h"
-#include "batch/interfaces.h"
+#include "batch/outcomesink.h"
 #include "batch/progress.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kelbrin {
 
-// What a batch command does with one selected file, and what came of it.
-// The frame shows the outcome; the work only says it.
+// What a batch command does with one file, and what came of it. The frame
+// counts the outcome and passes it on; the work only says it.
 class FileWork {
 public:
     virtual ~FileWork() = default;
@@ -29,21 +30,13 @@ public:
     }
 };
 
-// How a command uses the frame that all batch commands share.
-struct BatchCommand {
-    // The conversions show a waiting line while they run.
-    bool showsWaitingLine = false;
-    // The status line that reports completion; empty for the
-    // "Conversion completed" box.
-    std::string completionLine;
-    // Every command but Set Tag lists the folder again afterwards.
-    bool reReadsList = true;
-};
-
+// The files a batch command works on, and who hears what became of them.
 struct BatchContext {
-    FileList& fileList;
-    StatusLog& statusLog;
-    Prompts& prompts;
+    // Names are taken relative to this folder.
+    std::filesystem::path folder;
+    // In the order they are worked on; each was a file when they were chosen.
+    std::vector<std::string> names;
+    OutcomeSink& outcomes;
     // Null when nobody watches the work.
     Progress* progress = nullptr;
 };
@@ -51,20 +44,21 @@ struct BatchContext {
 // What a batch came to, for a summary.
 struct BatchResult {
     bool found = false;   // some file was handed to the work
-    int selected = 0;     // the files that were there to work on
+    int selected = 0;     // the files there were to work on
     int done = 0;
+    int unchanged = 0;
     int refused = 0;
     int failed = 0;
     bool cancelled = false;
 
-    int handled() const { return done + refused + failed; }
+    int handled() const { return done + unchanged + refused + failed; }
     explicit operator bool() const { return found; }
 };
 
-// Runs `work` on every selected file that exists, one after the other, shows
-// every outcome's line and reports as the command says. A cancel stops it
-// between files, or between the blocks of a copy; the last line then says so.
-BatchResult runBatch(const BatchCommand& command, BatchContext& context, FileWork& work);
+// Runs `work` on every name, one after the other, and tells each outcome as
+// soon as it is known. A cancel stops it between files, or between the blocks
+// of a copy. What is shown of it, and how, is the front end's.
+BatchResult runBatch(BatchContext& context, FileWork& work);
 
 // The file work of the commands that do one thing per file.
 template <typename Function>

@@ -10,6 +10,8 @@ namespace kelbrin {
 struct FileOutcome {
     enum class Kind {
         Done,
+        // Nothing to do for this file: a name without the mark Remove ! takes off.
+        Unchanged,
         Refused,    // not a file the command works on
         Failed,     // the command meant to, and could not
         Cancelled,  // the user stopped the command during this file
@@ -24,8 +26,9 @@ struct FileOutcome {
     bool writeProblem = false;
     Kind kind = Kind::Done;
 
-    bool succeeded() const { return kind == Kind::Done; }
+    bool succeeded() const { return kind == Kind::Done || kind == Kind::Unchanged; }
 
+    static FileOutcome unchanged() { return {{}, false, Kind::Unchanged}; }
     static FileOutcome refused(std::string line) { return {std::move(line), false, Kind::Refused}; }
     static FileOutcome failed(std::string line) { return {std::move(line), false, Kind::Failed}; }
     static FileOutcome writeFailed(std::string line) { return {std::move(line), true, Kind::Failed}; }

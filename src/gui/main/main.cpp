@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         Kelbrin = &mainWindow;
         TFormEditor editor(prompts, &mainWindow);
         FormEditor = &editor;
+        mainWindow.useEditor(editor);
         mainWindow.show();
         KelbrinApplication::exec();
     } catch (const std::exception& failure) {

@@ -1,6 +1,6 @@
 #include "commands/convert/conversion.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/id3v1/id3v1.h"
 #include "formats/mpeg/mp3frame.h"
 #include "formats/mpeg/mpegstream.h"
@@ -130,7 +130,7 @@ public:
 
     FileOutcome process(const std::string& name, Progress& progress) override
     {
-        return convert_(context_.fileList.folder(), name, buffer_, &progress, &group_);
+        return convert_(context_.folder, name, buffer_, &progress, &group_);
     }
 
     std::vector<FileOutcome> settle(bool everything) override
@@ -161,9 +161,8 @@ private:
 
 BatchResult runConversion(BatchContext& context, Convert convert)
 {
-    const BatchCommand command{.showsWaitingLine = true, .completionLine = {}, .reReadsList = true};
     ConversionWork work(context, convert);
-    return runBatch(command, context, work);
+    return runBatch(context, work);
 }
 
 }  // namespace
@@ -173,71 +172,127 @@ bool isWavName(const std::filesystem::path& path) { return hasExtension(path, Wa
 std::filesystem::path wrappedName(const std::filesystem::path& mp3) { return withExtension(mp3, WavExtension); }
 std::filesystem::path extractedName(const std::filesystem::path& wav) { return withExtension(wav, Mp3Extension); }
 
-FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                    Progress* progress, OutputGroup* group)
+namespace {
+
+// What a conversion found before it writes: the input, open at the first
+// byte to copy, and the output with its header; or why it will not write.
+struct ConversionPlan {
+    FileOutcome outcome;  // a refusal or failure, or done
+    File input;
+    std::int64_t inputBytes = 0;
+    std::filesystem::path output;
+    std::optional<WaveHeader> header;
+};
+
+ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& name)
 {
+    ConversionPlan plan;
+    const auto stop = [&plan](FileOutcome why) {
+        plan.outcome = std::move(why);
+        return std::move(plan);
+    };
     const std::filesystem::path input = folder / pathFromUtf8(name);
-    File in = File::open(input, File::Mode::Read);
+    File& in = plan.input;
+    in = File::open(input, File::Mode::Read);
     if (!in.isOpen())
-        return openFailed(name, openFailureReason(input));
+        return stop(openFailed(name, openFailureReason(input)));
     if (!isMp3Name(input))
-        return refused(messages::notMp3(name));
+        return stop(refused(messages::notMp3(name)));
 
     const std::int64_t length = in.size();
     const std::int64_t tagSize = length < 0 ? -1 : trailingTagSize(in, length);
     if (tagSize < 0 || !in.seek(0))
-        return openFailed(name);
+        return stop(openFailed(name));
     if (!fitsWaveHeader(length + static_cast<std::int64_t>(wave::HeaderSize), tagSize))
-        return refused(messages::tooLarge(name));
+        return stop(refused(messages::tooLarge(name)));
 
-    const std::filesystem::path output = wrappedName(input);
-    if (auto refusal = refuseOutput(output, input))
-        return *refusal;
+    plan.output = wrappedName(input);
+    if (auto refusal = refuseOutput(plan.output, input))
+        return stop(*refusal);
     // The output ends with the input's bytes, and no header byte could be
     // taken for a tag mark, so the header can be final before the copy.
     const std::int64_t wrappedLength = length + static_cast<std::int64_t>(wave::HeaderSize);
     std::optional<WaveFormat> format;
     if (!streamFormat(in, length, tagSize, format))
-        return openFailed(name);
-    const WaveHeader header = format ? finalisedWaveHeader(wrappedLength, tagSize, *format)
-                                     : finalisedWaveHeader(wrappedLength, tagSize);
+        return stop(openFailed(name));
+    plan.header = format ? finalisedWaveHeader(wrappedLength, tagSize, *format) : finalisedWaveHeader(wrappedLength, tagSize);
     if (!in.seek(0))
-        return openFailed(name);
-    return writeOutput(in, output, name, &header, length, buffer, progress, group);
+        return stop(openFailed(name));
+    plan.inputBytes = length;
+    return plan;
+}
+
+ConversionPlan planExtract(const std::filesystem::path& folder, const std::string& name)
+{
+    ConversionPlan plan;
+    const auto stop = [&plan](FileOutcome why) {
+        plan.outcome = std::move(why);
+        return std::move(plan);
+    };
+    const std::filesystem::path input = folder / pathFromUtf8(name);
+    File& in = plan.input;
+    in = File::open(input, File::Mode::Read);
+    if (!in.isOpen())
+        return stop(openFailed(name, openFailureReason(input)));
+    if (!isWavName(input))
+        return stop(refused(messages::notWav(name)));
+
+    const std::int64_t length = in.size();
+    if (length < 0)
+        return stop(openFailed(name));
+    if (length < StreamSearchWindow)
+        return stop(refused(messages::tooShort(name)));
+
+    FileHead head(in);
+    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
+    if (stream.kind == StreamStart::Kind::ReadError)
+        return stop(openFailed(name));
+    if (stream.kind == StreamStart::Kind::NotStandard)
+        return stop(refused(messages::notStandard(name)));
+    // An ID3v2 tag that opens the data goes out with the stream and whatever
+    // lies between them, so that wrapping and extracting give a file back as it was.
+    const std::int64_t outputStart = stream.leadingTagSize > 0 ? stream.dataStart : stream.sync;
+    if (!in.seek(outputStart))
+        return stop(openFailed(name));
+
+    plan.output = extractedName(input);
+    if (auto refusal = refuseOutput(plan.output, input))
+        return stop(*refusal);
+    plan.inputBytes = length - outputStart;
+    return plan;
+}
+
+FileOutcome carryOut(ConversionPlan& plan, const std::string& name, CopyBuffer& buffer, Progress* progress,
+                     OutputGroup* group)
+{
+    if (!plan.outcome.succeeded())
+        return plan.outcome;
+    return writeOutput(plan.input, plan.output, name, plan.header ? &*plan.header : nullptr, plan.inputBytes, buffer,
+                       progress, group);
+}
+
+}  // namespace
+
+FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
+                    Progress* progress, OutputGroup* group)
+{
+    ConversionPlan plan = planWrap(folder, name);
+    return carryOut(plan, name, buffer, progress, group);
 }
 
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
                        Progress* progress, OutputGroup* group)
 {
-    const std::filesystem::path input = folder / pathFromUtf8(name);
-    File in = File::open(input, File::Mode::Read);
-    if (!in.isOpen())
-        return openFailed(name, openFailureReason(input));
-    if (!isWavName(input))
-        return refused(messages::notWav(name));
+    ConversionPlan plan = planExtract(folder, name);
+    return carryOut(plan, name, buffer, progress, group);
+}
 
-    const std::int64_t length = in.size();
-    if (length < 0)
-        return openFailed(name);
-    if (length < StreamSearchWindow)
-        return refused(messages::tooShort(name));
-
-    FileHead head(in);
-    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
-    if (stream.kind == StreamStart::Kind::ReadError)
-        return openFailed(name);
-    if (stream.kind == StreamStart::Kind::NotStandard)
-        return refused(messages::notStandard(name));
-    // An ID3v2 tag that opens the data goes out with the stream and whatever
-    // lies between them, so that wrapping and extracting give a file back as it was.
-    const std::int64_t outputStart = stream.leadingTagSize > 0 ? stream.dataStart : stream.sync;
-    if (!in.seek(outputStart))
-        return openFailed(name);
-
-    const std::filesystem::path output = extractedName(input);
-    if (auto refusal = refuseOutput(output, input))
-        return *refusal;
-    return writeOutput(in, output, name, nullptr, length - outputStart, buffer, progress, group);
+FileOutcome planConversion(const std::filesystem::path& folder, const std::string& name, bool wraps,
+                           std::filesystem::path& output)
+{
+    const ConversionPlan plan = wraps ? planWrap(folder, name) : planExtract(folder, name);
+    output = plan.output;
+    return plan.outcome;
 }
 
 BatchResult runConvert(BatchContext& context) { return runConversion(context, &wrapMp3); }

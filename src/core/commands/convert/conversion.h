@@ -31,6 +31,12 @@ FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
                        Progress* progress = nullptr, OutputGroup* group = nullptr);
 
+// What Convert (`wraps`) or "to Mp3" would do with the file `name` of
+// `folder`, found by the same checks as before they write: done with the
+// `output` it would write, or the outcome that says why not.
+FileOutcome planConversion(const std::filesystem::path& folder, const std::string& name, bool wraps,
+                           std::filesystem::path& output);
+
 // The Convert and "to Mp3" commands over the file list's selection.
 BatchResult runConvert(BatchContext& context);
 BatchResult runToMp3(BatchContext& context);

@@ -1,6 +1,6 @@
 #include "commands/editor/cut.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/cutposition.h"
 #include "commands/editor/filepair.h"
@@ -92,7 +92,7 @@ std::optional<CutPlan> planFrameCut(PairFile& input, const StreamExtent& extent,
 }  // namespace
 
 EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
-                   Progress* progress)
+                   Progress* progress, EditReach reach)
 {
     const std::optional<CutPosition> position = parseCutPosition(cutText);
     if (!position)
@@ -125,6 +125,8 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     const auto secondHeadSize = static_cast<std::int64_t>(plan->secondHead.size());
     if (std::string refusal = refuseOversize(second, HeaderSize + secondHeadSize + plan->secondCount); !refusal.empty())
         return failed(std::move(refusal));
+    if (reach == EditReach::ChecksOnly)
+        return {};
 
     CopyMeter meter = progress ? CopyMeter(*progress, plan->firstCount + plan->secondCount) : CopyMeter();
     OutputFile firstFile(first.path);

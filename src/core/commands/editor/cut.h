@@ -20,6 +20,6 @@ inline constexpr std::string_view SecondPartEnding = "2.wav";
 // (a trailing tag included). Both are written or neither.
 // `progress`, when given, hears of the copies and may stop them.
 EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
-                   Progress* progress = nullptr);
+                   Progress* progress = nullptr, EditReach reach = EditReach::Write);
 
 }  // namespace kelbrin

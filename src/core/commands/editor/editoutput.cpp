@@ -1,6 +1,6 @@
 #include "commands/editor/editoutput.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/filepair.h"
 #include "files/failurereason.h"

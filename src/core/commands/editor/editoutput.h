@@ -23,6 +23,10 @@ struct EditOutcome {
 
 inline EditOutcome failed(std::string error) { return {std::move(error)}; }
 
+// How far Cut and Join go: all the way, or through every check they make
+// before they write and no further, so that a dry run refuses what they refuse.
+enum class EditReach { Write, ChecksOnly };
+
 // A file that Cut or Join writes: the output base name as typed followed by
 // a fixed ending, in the listed folder unless the name says otherwise.
 struct EditOutput {

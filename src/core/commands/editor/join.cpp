@@ -1,7 +1,6 @@
 #include "commands/editor/join.h"
 
-#include "batch/interfaces.h"
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/streamoutput.h"
@@ -121,8 +120,8 @@ std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps, std::op
 
 }  // namespace
 
-EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
-                    CopyBuffer& buffer, Progress* progress)
+EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, CopyBuffer& buffer, Progress* progress,
+                    EditReach reach)
 {
     // An empty name would write a hidden ".wav".
     if (baseName.empty())
@@ -151,6 +150,8 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     const std::int64_t length = HeaderSize + std::max(first.count, first.count - overlap + second.count);
     if (std::string refusal = refuseOversize(output, length); !refusal.empty())
         return failed(std::move(refusal));
+    if (reach == EditReach::ChecksOnly)
+        return {};
 
     CopyMeter meter = progress ? CopyMeter(*progress, first.count + second.count) : CopyMeter();
     OutputFile out(output.path);
@@ -182,8 +183,6 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, St
     if (!finishStreamOutput(out.file(), standard, gaps, buffer, audioFrames) || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));
-    if (adjust)
-        statusLog.addLine(std::string(messages::JoinAdjusted));
     return {};
 }
 

@@ -9,7 +9,6 @@
 namespace kelbrin {
 
 class FilePair;
-class StatusLog;
 
 // What Join puts after the output base name.
 inline constexpr std::string_view JoinedEnding = ".wav";
@@ -19,7 +18,7 @@ inline constexpr std::string_view JoinedEnding = ".wav";
 // stream from its seventh byte on (its tag included). With `adjust` File 2
 // overlaps the end of File 1's stream, and the status log says so.
 // `progress`, when given, hears of the copies and may stop them.
-EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, StatusLog& statusLog,
-                    CopyBuffer& buffer, Progress* progress = nullptr);
+EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, CopyBuffer& buffer,
+                    Progress* progress = nullptr, EditReach reach = EditReach::Write);
 
 }  // namespace kelbrin

@@ -1,6 +1,6 @@
 #include "commands/editor/pairfile.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "formats/id3v1/id3v1.h"
 #include "formats/riff/mp3data.h"
 #include "formats/mpeg/mp3frame.h"

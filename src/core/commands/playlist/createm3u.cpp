@@ -1,6 +1,6 @@
 #include "commands/playlist/createm3u.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "files/filesystem.h"
 #include "commands/playlist/playlistfile.h"
 #include "commands/playlist/playlistplan.h"
@@ -57,13 +57,8 @@ private:
 
 BatchResult runCreateM3u(BatchContext& context, const std::string& artistText)
 {
-    const BatchCommand command{
-        .showsWaitingLine = false,
-        .completionLine = std::string(messages::M3uWritten),
-        .reReadsList = true,
-    };
-    CreateM3uWork work(planPlaylists(context.fileList.folder(), artistText));
-    return runBatch(command, context, work);
+    CreateM3uWork work(planPlaylists(context.folder, artistText));
+    return runBatch(context, work);
 }
 
 }  // namespace kelbrin

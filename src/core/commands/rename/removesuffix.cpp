@@ -1,6 +1,6 @@
 #include "commands/rename/removesuffix.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/intentrecord.h"
@@ -25,9 +25,9 @@ public:
             planned_ = true;
             // Where no record can be written, the renames go on without it.
             if (const IntentRecord record = plannedRenames(); !record.empty())
-                intent_.write(context_.fileList.folder(), record);
+                intent_.write(context_.folder, record);
         }
-        FileOutcome outcome = removeSuffix(context_.fileList.folder(), name, mark_);
+        FileOutcome outcome = removeSuffix(context_.folder, name, mark_);
         if (outcome.succeeded() && withoutSuffix(name, mark_) != name)
             renamed_.push_back(name);
         return outcome;
@@ -38,7 +38,7 @@ public:
         std::vector<FileOutcome> failures;
         if (!everything || !planned_)
             return failures;
-        if (!renamed_.empty() && !flushFolder(context_.fileList.folder())) {
+        if (!renamed_.empty() && !flushFolder(context_.folder)) {
             const std::string reason = systemFailureReason();
             for (const std::string& name : renamed_)
                 failures.push_back({messages::withReason(messages::cannotRename(name), reason), false,
@@ -54,16 +54,12 @@ private:
     IntentRecord plannedRenames() const
     {
         IntentRecord record;
-        const FileList& list = context_.fileList;
-        for (int index = 0; index < list.count(); ++index) {
-            if (!list.isSelected(index))
-                continue;
-            const std::string name = list.text(index);
+        for (const std::string& name : context_.names) {
             const std::string newName = withoutSuffix(name, mark_);
             std::error_code error;
             if (newName != name && !newName.empty()
                 && !std::filesystem::exists(
-                    std::filesystem::symlink_status(list.folder() / pathFromUtf8(newName), error)))
+                    std::filesystem::symlink_status(context_.folder / pathFromUtf8(newName), error)))
                 record.renames.push_back({name, newName});
         }
         return record;
@@ -76,15 +72,10 @@ private:
     WrittenIntent intent_;
 };
 
-BatchResult runRemove(BatchContext& context, std::string_view mark, std::string_view completionLine)
+BatchResult runRemove(BatchContext& context, std::string_view mark)
 {
-    const BatchCommand command{
-        .showsWaitingLine = false,
-        .completionLine = std::string(completionLine),
-        .reReadsList = true,
-    };
     RemoveWork work(context, mark);
-    return runBatch(command, context, work);
+    return runBatch(context, work);
 }
 
 }  // namespace
@@ -103,7 +94,7 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     const std::string oldName = fileNameText(oldPath);
     const std::string newName = withoutSuffix(oldName, mark);
     if (newName == oldName)
-        return {};
+        return FileOutcome::unchanged();
     const auto cannotRename = [&name](std::string_view reason) {
         return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
     };
@@ -128,11 +119,11 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     return {};
 }
 
-BatchResult runRemoveExcl(BatchContext& context) { return runRemove(context, ExclMark, messages::ExclRemoved); }
+BatchResult runRemoveExcl(BatchContext& context) { return runRemove(context, ExclMark); }
 
 BatchResult runRemoveExclExcls(BatchContext& context)
 {
-    return runRemove(context, ExclExclsMark, messages::ExclExclsRemoved);
+    return runRemove(context, ExclExclsMark);
 }
 
 }  // namespace kelbrin

@@ -1,6 +1,6 @@
 #include "commands/tag/updatetag.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "files/failurereason.h"
 #include "files/file.h"
 #include "files/filesystem.h"
@@ -84,35 +84,47 @@ FileOutcome settleTag(WrittenTag& written)
     return {};
 }
 
-// A tag ready to be written: the file open, its length and earlier tag
-// read, the record rendered. A file that cannot be tagged has its outcome.
-struct PlannedTag {
-    std::string name;
-    File file;
+// What Set Tag finds in a file before it writes: its length, the tag there
+// and the record that it will write. The dry run reads the same.
+struct TagReading {
     std::int64_t length = 0;
     std::optional<TagRecord> existingTag;
     TagRecord record{};
+};
+
+// The file as Set Tag opens it (read-write, or only for reading to plan),
+// with the reading; else the failure outcome.
+FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const TagInputs& inputs, File& file,
+                       TagReading& reading)
+{
+    const std::string name = fileNameText(path);
+    // Root may write anything; the owner's write bit says what the user meant.
+    if (isReadOnly(path))
+        return cannotTag(name, reasons::ReadOnly);
+    file = File::open(path, mode);
+    if (!file.isOpen())
+        return cannotTag(name, openFailureReason(path));
+    reading.length = file.size();
+    if (reading.length < 0 || !readExistingTag(file, reading.length, reading.existingTag))
+        return cannotTag(name, systemFailureReason());
+    reading.record = renderTagRecord(reading.existingTag, titleBaseName(name, inputs), inputs);
+    return {};
+}
+
+// A tag ready to be written: the file open, its reading done. A file that
+// cannot be tagged has its outcome.
+struct PlannedTag {
+    std::string name;
+    File file;
+    TagReading reading;
     FileOutcome refusal;
 };
 
-PlannedTag planTag(const std::filesystem::path& path, const TagInputs& inputs)
+PlannedTag prepareTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     PlannedTag plan;
     plan.name = fileNameText(path);
-    const auto cannotTag = [&plan](std::string_view reason) {
-        plan.refusal = kelbrin::cannotTag(plan.name, reason);
-        return std::move(plan);
-    };
-    // Root may write anything; the owner's write bit says what the user meant.
-    if (isReadOnly(path))
-        return cannotTag(reasons::ReadOnly);
-    plan.file = File::open(path, File::Mode::ReadWrite);
-    if (!plan.file.isOpen())
-        return cannotTag(openFailureReason(path));
-    plan.length = plan.file.size();
-    if (plan.length < 0 || !readExistingTag(plan.file, plan.length, plan.existingTag))
-        return cannotTag(systemFailureReason());
-    plan.record = renderTagRecord(plan.existingTag, titleBaseName(plan.name, inputs), inputs);
+    plan.refusal = openForTag(path, File::Mode::ReadWrite, inputs, plan.file, plan.reading);
     return plan;
 }
 
@@ -120,13 +132,14 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written)
 {
     if (!plan.refusal.succeeded())
         return std::move(plan.refusal);
-    const std::int64_t offset = plan.existingTag ? plan.length - TagSize : plan.length;
-    if (!writeRecordAt(plan.file, offset, plan.record)) {
+    const TagReading& reading = plan.reading;
+    const std::int64_t offset = reading.existingTag ? reading.length - TagSize : reading.length;
+    if (!writeRecordAt(plan.file, offset, reading.record)) {
         const std::string reason = systemFailureReason();
-        undoFailedWrite(plan.file, plan.length, plan.existingTag);
+        undoFailedWrite(plan.file, reading.length, reading.existingTag);
         return cannotTag(plan.name, reason);
     }
-    written = {std::move(plan.file), plan.name, plan.length, plan.existingTag};
+    written = {std::move(plan.file), plan.name, reading.length, reading.existingTag};
     return {};
 }
 
@@ -137,9 +150,9 @@ IntentRecord appendsOf(const std::vector<PlannedTag>& plans)
 {
     IntentRecord record;
     for (const PlannedTag& plan : plans)
-        if (plan.refusal.succeeded() && !plan.existingTag)
-            record.growths.push_back({plan.name, plan.length, plan.length + TagSize,
-                                      digestOf(plan.record.data(), plan.record.size())});
+        if (plan.refusal.succeeded() && !plan.reading.existingTag)
+            record.growths.push_back({plan.name, plan.reading.length, plan.reading.length + TagSize,
+                                      digestOf(plan.reading.record.data(), plan.reading.record.size())});
     return record;
 }
 
@@ -155,8 +168,8 @@ public:
     {
         if (next_ == planned_.size())
             planGroupFrom(name);
-        // The selection walk hands out the names planned, in their order;
-        // one that has gone since it was planned is passed over.
+        // The frame hands out the names planned, in their order; one that
+        // has gone since it was planned is passed over.
         while (next_ < planned_.size() && planned_[next_].name != fileNameText(pathFromUtf8(name)))
             ++next_;
         if (next_ == planned_.size())
@@ -192,23 +205,22 @@ public:
     }
 
 private:
-    // The selected names from `first` on, as far as a group goes. The walk
-    // goes down the list, so each search starts where the last group ended.
+    // The names from `first` on, as far as a group goes. The frame goes down
+    // the names, so each search starts where the last group ended.
     std::vector<std::string> groupFrom(const std::string& first)
     {
         std::vector<std::string> names{first};
-        const FileList& list = context_.fileList;
-        int index = listIndex_;
-        while (index < list.count() && !(list.isSelected(index) && list.text(index) == first))
+        const std::vector<std::string>& all = context_.names;
+        std::size_t index = nameIndex_;
+        while (index < all.size() && all[index] != first)
             ++index;
-        if (index == list.count()) {
-            listIndex_ = 0;
+        if (index == all.size()) {
+            nameIndex_ = 0;
             return names;
         }
-        for (++index; index < list.count() && names.size() < MostTagsInGroup; ++index)
-            if (list.isSelected(index))
-                names.push_back(list.text(index));
-        listIndex_ = index;
+        for (++index; index < all.size() && names.size() < MostTagsInGroup; ++index)
+            names.push_back(all[index]);
+        nameIndex_ = index;
         return names;
     }
 
@@ -217,19 +229,19 @@ private:
         planned_.clear();
         next_ = 0;
         for (const std::string& name : groupFrom(first))
-            planned_.push_back(planTag(context_.fileList.folder() / pathFromUtf8(name), inputs_));
+            planned_.push_back(prepareTag(context_.folder / pathFromUtf8(name), inputs_));
         // Where no record can be written (a folder that takes no new file),
         // the tags are written as before: they are still flushed, only a
         // power cut in the moment before leaves what it leaves.
         if (const IntentRecord record = appendsOf(planned_); !record.empty())
-            intent_.write(context_.fileList.folder(), record);
+            intent_.write(context_.folder, record);
     }
 
     BatchContext& context_;
     const TagInputs& inputs_;
     std::vector<PlannedTag> planned_;
     std::size_t next_ = 0;
-    int listIndex_ = 0;
+    std::size_t nameIndex_ = 0;
     std::vector<WrittenTag> waiting_;
     WrittenIntent intent_;
 };
@@ -239,22 +251,28 @@ private:
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     WrittenTag written;
-    PlannedTag plan = planTag(path, inputs);
+    PlannedTag plan = prepareTag(path, inputs);
     const FileOutcome outcome = writePlannedTag(plan, written);
     if (!outcome.succeeded())
         return outcome;
     return settleTag(written);
 }
 
+TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs)
+{
+    File file;
+    TagReading reading;
+    TagPlan plan;
+    plan.outcome = openForTag(path, File::Mode::Read, inputs, file, reading);
+    if (plan.outcome.succeeded())
+        plan.record = reading.record;
+    return plan;
+}
+
 BatchResult runSetTag(BatchContext& context, const TagInputs& inputs)
 {
-    const BatchCommand command{
-        .showsWaitingLine = false,
-        .completionLine = std::string(messages::TagsInserted),
-        .reReadsList = false,
-    };
     SetTagWork work(context, inputs);
-    return runBatch(command, context, work);
+    return runBatch(context, work);
 }
 
 }  // namespace kelbrin

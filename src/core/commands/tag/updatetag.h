@@ -3,6 +3,9 @@
 #include "batch/batchframe.h"
 #include "batch/fileoutcome.h"
 #include "commands/tag/taginputs.h"
+#include "commands/tag/tagrecord.h"
+
+#include <optional>
 
 #include <filesystem>
 
@@ -13,6 +16,14 @@ namespace kelbrin {
 // place, otherwise the record is appended. The file is never created, and
 // when the tag cannot be written the file keeps its length.
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs);
+
+// What Set Tag would do with the file at `path`, found as it finds it before
+// writing: the record it would write, or the outcome that says why not.
+struct TagPlan {
+    FileOutcome outcome;
+    std::optional<TagRecord> record;
+};
+TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs);
 
 // The Set Tag command over the file list's selection. It leaves the list as
 // it is, selection included.

@@ -3,7 +3,10 @@
 #include <string>
 #include <string_view>
 
-// The program's own texts that the core produces, in one place.
+// The program's words, in one table: those of each file's outcome, which
+// the core produces, and those that the window and the command line say
+// around them. The core includes nothing outside itself, so the table lives
+// here, and both front ends read it.
 namespace kelbrin::messages {
 
 inline constexpr std::string_view ConvertingWait = "Converting files. Wait!";
@@ -20,6 +23,7 @@ inline std::string cancelled(int done, int selected)
 inline std::string notFound(std::string_view name) { return "File " + std::string(name) + " not found"; }
 inline std::string notMp3(std::string_view name) { return "Not \".mp3\": " + std::string(name); }
 inline std::string notWav(std::string_view name) { return "Not \".wav\": " + std::string(name); }
+// No space before "too": "s.wavtoo short" is the program's own text, kept as users know it.
 inline std::string tooShort(std::string_view name) { return std::string(name) + "too short"; }
 inline std::string notStandard(std::string_view name) { return std::string(name) + " is not in standard mp3 format !"; }
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-// What the core needs of the windows. The main window implements these; the
-// tests implement them with small fakes.
+// What a command run the window's way needs of the main window. The window
+// implements these; the tests implement them with small fakes.
 namespace kelbrin {
 
 // The file list of the browser: bare file names in the folder it shows.

@@ -51,6 +51,7 @@ std::vector<std::string> commandLineArguments(int, char**)
     return arguments;
 }
 
+bool standardOutputIsTerminal() { return ::_isatty(::_fileno(stdout)) != 0; }
 bool standardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 int terminalColumns()

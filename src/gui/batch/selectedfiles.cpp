@@ -1,6 +1,6 @@
-#include "batch/selectedfiles.h"
+#include "gui/batch/selectedfiles.h"
 
-#include "frontend/messages.h"
+#include "texts/messages.h"
 #include "files/filesystem.h"
 
 namespace kelbrin {

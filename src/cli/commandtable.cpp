@@ -1,0 +1,113 @@
+#include "cli/commandtable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelbrin::cli {
+
+namespace {
+
+constexpr std::array<OptionSpec, 15> Options{{
+    {Option::Recursive, "recursive", 'r', "",
+     "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
+     "not followed"},
+    {Option::DryRun, "dry-run", 'n', "",
+     "say on standard output what would be written, replaced or renamed, with the values; change nothing"},
+    {Option::Verbose, "verbose", 'v', "", "name on standard output each file written, tagged or renamed"},
+    {Option::Artist, "artist", 0, "TEXT", "the Artist field (30 characters); by default the name of the folder above"},
+    {Option::Album, "album", 0, "TEXT", "the Album field (30 characters); by default the name of the folder"},
+    {Option::Year, "year", 0, "TEXT", "the Year field (4 characters)"},
+    {Option::Comment, "comment", 0, "TEXT", "the Comment field (30 characters)"},
+    {Option::Previous, "previous", 0, "", "keep what an existing tag holds where a field is empty"},
+    {Option::KeepTitle, "keep-title", 0, "",
+     "with --previous: keep the existing title too (the window checks NoName with Previous)"},
+    {Option::Mark, "mark", 0, "MARK", "the mark to take off: '!' (the default) or '!!s'"},
+    {Option::Output, "output", 'o', "NAME", "the outputs' base name; with a folder, taken from where you stand"},
+    {Option::Adjust, "adjust", 0, "", "let FILE2 overlap the last 190 bytes of FILE1 (two constant 128 kbit/s, 44.1 kHz stereo streams only)"},
+    {Option::Quiet, "quiet", 'q', "", "print nothing but results and usage errors"},
+    {Option::Help, "help", 'h', "", "show this help (kelbrin-cli COMMAND --help for one command)"},
+    {Option::Version, "version", 'V', "", "show the version"},
+}};
+
+constexpr std::string_view FilesOrFolders = "FILE|FOLDER...";
+
+}  // namespace
+
+std::span<const OptionSpec> optionTable() { return Options; }
+
+const std::vector<CommandSpec>& commandTable()
+{
+    static const std::vector<CommandSpec> specs{
+        {Command::Convert, "convert", FilesOrFolders, "wrap each .mp3 file into a .wav file of the same name",
+         "Wraps each .mp3 file in a 72-byte WAVE header, for programs that only accept\n"
+         ".wav files: song.mp3 gives song.wav beside it. An existing .wav of that name\n"
+         "is replaced, unless it is read-only. In a folder, its .mp3 files are taken.",
+         {Option::Recursive, Option::DryRun, Option::Verbose}, 1, AnyNumber},
+        {Command::ToMp3, "to-mp3", FilesOrFolders, "strip the header of each .wav file into an .mp3 file",
+         "Writes the MP3 stream of each .wav file made by convert (or any wave file\n"
+         "holding an MP3 stream) into an .mp3 file of the same name.\n"
+         "In a folder, its .wav files are taken.",
+         {Option::Recursive, Option::DryRun, Option::Verbose}, 1, AnyNumber},
+        {Command::Tag, "tag", FilesOrFolders, "write ID3 version 1 tags (Artist and Album from the folders)",
+         "Writes an ID3 version 1 tag into each .mp3 and .wav file: the title from the\n"
+         "file name without its first three characters (\"01 Intro.mp3\" gets \"Intro\"),\n"
+         "and the fields below. Artist and Album default, for each folder, to the names\n"
+         "of the folder above and of the folder itself, as the window fills them when\n"
+         "that folder is opened.",
+         {Option::Recursive, Option::DryRun, Option::Verbose, Option::Artist, Option::Album, Option::Year,
+          Option::Comment, Option::Previous, Option::KeepTitle},
+         1, AnyNumber},
+        {Command::M3u, "m3u", FilesOrFolders, "write the folder's playlist and the one in the folder above",
+         "Writes both playlists of each folder, its .mp3 and .wav files in list order:\n"
+         "\"Album.m3u\" in the folder \"Album\", and \"Artist - Album.m3u\" in the folder\n"
+         "above, whose lines lead into \"Album\". Given files, the playlists of their\n"
+         "folder list those files. Existing playlists of those names are replaced.",
+         {Option::Recursive, Option::DryRun, Option::Verbose, Option::Artist}, 1, AnyNumber},
+        {Command::RemoveMark, "remove-mark", FilesOrFolders, "take a trailing ! (or !!s) off file names",
+         "Renames each file whose base name ends in the mark: \"song!.mp3\" becomes\n"
+         "\"song.mp3\" (one mark each time). A file is never renamed onto an existing\n"
+         "name.",
+         {Option::Recursive, Option::DryRun, Option::Verbose, Option::Mark}, 1, AnyNumber},
+        {Command::Length, "length", FilesOrFolders, "print the playing length of each file",
+         "Prints the playing length of each MP3 file (plain or made by convert) as the\n"
+         "editor shows it, minutes, seconds and milliseconds, followed by the name:\n"
+         "\"3:25,016  song.mp3\". It is what a player plays, the encoder's silence at the\n"
+         "start and the end left out where the file states it. In a folder, its .mp3\n"
+         "and .wav files are taken. A file that the editor refuses gets its reason on\n"
+         "standard error.",
+         {Option::Recursive}, 1, AnyNumber},
+        {Command::Cut, "cut", "FILE POSITION", "cut a file in two at a time position",
+         "Cuts FILE at POSITION into two wrapped files, NAME1.wav and NAME2.wav (NAME is\n"
+         "\"NewFileName\" unless given). POSITION is minutes, seconds and milliseconds as\n"
+         "the editor takes them (\"0:40,000\", \"1:05,000\"), or m:ss (\"1:05\"), or m:ss.mmm\n"
+         "(\"1:05.250\"). A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that\n"
+         "very byte; any other stream at the frame boundary nearest the position. The\n"
+         "outputs go beside FILE unless NAME has a folder. An output is never one of the\n"
+         "files read, and nothing is left of a failed cut.",
+         {Option::DryRun, Option::Verbose, Option::Output}, 2, 2},
+        {Command::Join, "join", "FILE1 FILE2", "join two files into one",
+         "Writes FILE1 followed by FILE2 as one wrapped file, NAME.wav (\"FILE1 + FILE2\"\n"
+         "by base names unless given), beside FILE1 unless NAME has a folder. Other\n"
+         "streams than the constant 128 kbit/s, 44.1 kHz stereo one are joined frame by\n"
+         "frame, and must share MPEG version, sampling rate and channel count.",
+         {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust}, 2, 2},
+    };
+    return specs;
+}
+
+bool takenByEveryCommand(Option option) { return option == Option::Help || option == Option::Quiet; }
+
+const OptionSpec* findOption(Option option)
+{
+    const auto it = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& o) { return o.option == option; });
+    return it == Options.end() ? nullptr : &*it;
+}
+
+const CommandSpec* findCommand(Command command)
+{
+    const auto& specs = commandTable();
+    const auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& c) { return c.command == command; });
+    return it == specs.end() ? nullptr : &*it;
+}
+
+}  // namespace kelbrin::cli
