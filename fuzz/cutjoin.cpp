@@ -45,8 +45,7 @@ int cutAndJoinFrames(kelbrin::FilePair& pair, int milliseconds)
     checkHeader(fuzz::readFile(folder / "part2.wav"));
     if (!pair.load(folder, "part1.wav", "part2.wav").loaded)
         return 0;
-    NoLog log;
-    fuzz::check(kelbrin::runJoin(pair, "joined", false, log, buffer).succeeded(), "the parts of a cut join");
+    fuzz::check(kelbrin::runJoin(pair, "joined", false, buffer).succeeded(), "the parts of a cut join");
     pair.close();
     checkHeader(fuzz::readFile(folder / "joined.wav"));
     return 0;
