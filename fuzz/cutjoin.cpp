@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Join gives the stream back whenever both parts load and the first
     // does not end in bytes that count as a tag.
-    const kelbrin::PairLoad load = pair.load(folder, "part1.wav", "part2.wav");
+    const kelbrin::PairLoadResult load = pair.load(folder, "part1.wav", "part2.wav");
     if (!load.loaded)
         return 0;
     fuzz::check(kelbrin::runJoin(pair, "joined", false, buffer).succeeded(), "a loaded pair can be joined");

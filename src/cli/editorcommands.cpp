@@ -100,7 +100,7 @@ bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& fir
 {
     // The window has listed the folder before its editor writes there.
     clearLeftoversOf(first.folder);
-    const PairLoad load = pair.load(first.folder, first.name, second);
+    const PairLoadResult load = pair.load(first.folder, first.name, second);
     if (load.loaded)
         return true;
     output.statusLine(oneLine(load.error));
@@ -120,7 +120,7 @@ bool printLength(const std::filesystem::path& folder, const std::string& name, c
                  ConsoleOutput& output)
 {
     FilePair pair;
-    const PairLoad load = pair.load(folder, name, {});
+    const PairLoadResult load = pair.load(folder, name, {});
     if (!load.loaded) {
         output.statusLine(oneLine(load.error));
         return false;

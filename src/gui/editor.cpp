@@ -173,7 +173,7 @@ bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::stri
                             const std::string& second, kelbrin::StatusLog& statusLog)
 {
     statusLog_ = &statusLog;
-    const kelbrin::PairLoad load = pair_.load(folder, first, second);
+    const kelbrin::PairLoadResult load = pair_.load(folder, first, second);
     if (!load.loaded) {
         FormHide();
         if (!load.error.empty())

@@ -32,7 +32,7 @@ EditOutcome cut(const TempFolder& folder, const std::string& first, const std::s
                 std::string_view position, const std::string& second = {})
 {
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), first, second);
+    const PairLoadResult load = pair.load(folder.path(), first, second);
     EXPECT_TRUE(load.loaded) << load.error;
     CopyBuffer buffer = makeCopyBuffer();
     return runCut(pair, baseName, position, buffer);

@@ -22,7 +22,7 @@ JoinRun join(const TempFolder& folder, const std::string& first, const std::stri
              const std::string& baseName, bool adjust, bool invert = false)
 {
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), first, second);
+    const PairLoadResult load = pair.load(folder.path(), first, second);
     EXPECT_TRUE(load.loaded) << load.error;
     if (invert)
         pair.invert();

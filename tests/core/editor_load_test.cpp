@@ -1,7 +1,7 @@
 #include "texts/messages.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/lengthtext.h"
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 #include "editor_fixtures.h"
 #include "riffbuilder.h"
 
@@ -81,7 +81,7 @@ TEST_P(Loading, AdmitsOnlyStandardStreams)
     TempFolder folder;
     folder.write("song.wav", c.content);
 
-    PairFileLoad load = loadPairFile(folder.path(), "song.wav");
+    StreamLoadResult load = loadStream(folder.path(), "song.wav");
 
     switch (c.expect) {
     case Expect::Loaded:
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Loading, testing::ValuesIn(loadCases()),
 TEST(Loading, MissingFileIsRefusedByItsQuotedName)
 {
     TempFolder folder;
-    const PairFileLoad load = loadPairFile(folder.path(), "gone.mp3");
+    const StreamLoadResult load = loadStream(folder.path(), "gone.mp3");
     EXPECT_FALSE(load.file);
     EXPECT_EQ(load.error, "\"gone.mp3\" cannot be opened");
 }
@@ -125,7 +125,7 @@ TEST(Loading, ReadOnlyFileIsLoadedAndLeftUnchanged)
     std::filesystem::permissions(folder / "ro.mp3", std::filesystem::perms::owner_read);
 
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), "ro.mp3", "");
+    const PairLoadResult load = pair.load(folder.path(), "ro.mp3", "");
     ASSERT_TRUE(load.loaded) << load.error;
     EXPECT_EQ(pair.lengthText(0), " 0:01,000");
     pair.close();
@@ -214,7 +214,7 @@ TEST(FilePair, FirstRefusalClosesThePairAndStops)
     folder.write("short.mp3", standardStream(50));
 
     FilePair pair;
-    PairLoad load = pair.load(folder.path(), "good.mp3", "short.mp3");
+    PairLoadResult load = pair.load(folder.path(), "good.mp3", "short.mp3");
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.error, messages::emptyOrNotStandardMp3("short.mp3"));
     EXPECT_FALSE(pair.isLoaded());
@@ -233,7 +233,7 @@ TEST(FilePair, NoFirstNameLoadsNothingAndSaysNothing)
 {
     TempFolder folder;
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), "", "");
+    const PairLoadResult load = pair.load(folder.path(), "", "");
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.error, "");
 }

@@ -66,7 +66,7 @@ Run editor(std::function<EditOutcome(FilePair&, CopyBuffer&)> command)
 {
     return [command](const fs::path& album, const std::vector<std::string>& names) {
         FilePair pair;
-        const PairLoad load = pair.load(album, names.at(0), names.size() > 1 ? names[1] : std::string());
+        const PairLoadResult load = pair.load(album, names.at(0), names.size() > 1 ? names[1] : std::string());
         if (!load.loaded)
             return std::vector<std::string>{load.error};
         CopyBuffer buffer = makeCopyBuffer();

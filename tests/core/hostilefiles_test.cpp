@@ -310,7 +310,7 @@ TEST_P(Names, EveryCommandReachesTheFile)
     // The editor: a pair of the two files, cut and joined under a short name.
     {
         FilePair pair;
-        const PairLoad load = pair.load(album, mp3, wav);
+        const PairLoadResult load = pair.load(album, mp3, wav);
         ASSERT_TRUE(load.loaded) << load.error;
         CopyBuffer buffer = makeCopyBuffer();
         EXPECT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
@@ -381,7 +381,7 @@ TEST_P(HugeFiles, AreMeasuredAndRefusedWithoutBeingCopied)
 
     // The editor shows the length, and refuses a join that would not fit.
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), "huge.mp3", "huge.wav");
+    const PairLoadResult load = pair.load(folder.path(), "huge.mp3", "huge.wav");
     ASSERT_TRUE(load.loaded) << load.error;
     EXPECT_EQ(pair.file(0)->milliseconds, size / 16);
     CopyBuffer buffer = makeCopyBuffer();

@@ -7,7 +7,7 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 #include "formats/mpeg/vbrheader.h"
 #include "texts/messages.h"
 #include "editor_fixtures.h"
@@ -144,7 +144,7 @@ protected:
 
 TEST_P(EncodedSongs, TheEditorShowsWhatAGaplessDecoderPlays)
 {
-    const PairFileLoad load = loadPairFile(folder.path(), name);
+    const StreamLoadResult load = loadStream(folder.path(), name);
     ASSERT_TRUE(load.file) << load.error;
     if (isStandard()) {
         // The standard stream keeps its constant rate of 16 bytes a millisecond.
@@ -175,7 +175,7 @@ TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
         EXPECT_EQ(slice(wrappedFile, 0, HeaderBytes), slice(wrapped(original), 0, HeaderBytes));
     }
 #ifdef KELBRIN_HAVE_TAGLIB
-    const PairFileLoad load = loadPairFile(folder.path(), name);
+    const StreamLoadResult load = loadStream(folder.path(), name);
     ASSERT_TRUE(load.file);
     TagLib::RIFF::WAV::File wave((folder / wav).c_str());
     ASSERT_TRUE(wave.isValid() && wave.audioProperties());
@@ -205,7 +205,7 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     std::int64_t samples = 0;
     for (const std::string& part : parts) {
         SCOPED_TRACE(part);
-        const PairFileLoad load = loadPairFile(folder.path(), part);
+        const StreamLoadResult load = loadStream(folder.path(), part);
         ASSERT_TRUE(load.file) << load.error;
         ASSERT_FALSE(load.file->isStandard());
         frames += load.file->frames->audioFrames;
@@ -228,7 +228,7 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     const bool gapless = whole.vbr && whole.vbr->hasGaps();
     const double heldBack = gapless ? mpeg::DecoderDelay * 1000.0 / whole.first.sampleRate : 0.0;
     const double halfFrame = whole.first.samplesPerFrame() * 500.0 / whole.first.sampleRate;
-    const PairFileLoad first = loadPairFile(folder.path(), parts[0]);
+    const StreamLoadResult first = loadStream(folder.path(), parts[0]);
     EXPECT_NEAR(static_cast<double>(first.file->milliseconds), 3000.0 - heldBack, halfFrame + 1);
     // A decoder gives the last samples before a cut only with the frame after it.
     EXPECT_EQ(samples, whole.playingSamples() - (whole.vbr && whole.vbr->hasGaps() ? mpeg::DecoderDelay : 0));
@@ -248,7 +248,7 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
     // be rounded otherwise than the encoder did.
     const auto audio = static_cast<std::size_t>(whole.audioStart - whole.start);
     EXPECT_EQ(slice(rejoined, audio), slice(original, audio));
-    const PairFileLoad load = loadPairFile(folder.path(), joined);
+    const StreamLoadResult load = loadStream(folder.path(), joined);
     ASSERT_TRUE(load.file);
     EXPECT_EQ(load.file->frames->audioFrames, whole.audioFrames);
     EXPECT_EQ(load.file->milliseconds, whole.playingMilliseconds());
@@ -272,7 +272,7 @@ TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
         const Decoded decoded = decode(folder / part);
         EXPECT_TRUE(decoded.clean);
         EXPECT_GT(decoded.samples, 0);
-        EXPECT_EQ(decoded.samples, loadPairFile(folder.path(), part).file->frames->playingSamples());
+        EXPECT_EQ(decoded.samples, loadStream(folder.path(), part).file->frames->playingSamples());
     }
 }
 
@@ -319,7 +319,7 @@ TEST(HandMadeStreams, WhatIsNotLayerThreeIsRefusedSayingWhatItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(loadPairFile(folder.path(), c.name).error,
+        EXPECT_EQ(loadStream(folder.path(), c.name).error,
                   std::string("\"") + c.name + "\" is not in standard mp3 format !\n\n"
                       " (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)\n(" + c.found + ")");
     }
@@ -333,7 +333,7 @@ TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
     constexpr Setting Plain{"song", "-r 44100 -c 2", "-t -V 2"};
     ASSERT_TRUE(encode(folder, Plain));
     const Bytes song = folder.read("song.mp3");
-    const PairFileLoad loaded = loadPairFile(folder.path(), "song.mp3");
+    const StreamLoadResult loaded = loadStream(folder.path(), "song.mp3");
     ASSERT_TRUE(loaded.file);
     const std::int64_t frameCount = loaded.file->frames->audioFrames;
 
@@ -365,7 +365,7 @@ TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
         SCOPED_TRACE(c.name);
         folder.write(c.name, c.file);
         FilePair pair;
-        const PairLoad load = pair.load(folder.path(), c.name, {});
+        const PairLoadResult load = pair.load(folder.path(), c.name, {});
         ASSERT_TRUE(load.loaded) << load.error;
         EXPECT_GE(pair.file(0)->frames->audioFrames, c.frames);
         EXPECT_LE(pair.file(0)->frames->audioFrames, c.frames + 1);

@@ -7,7 +7,7 @@
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
 #include "commands/editor/lengthtext.h"
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
 #include "riffbuilder.h"
@@ -69,7 +69,7 @@ TEST_P(FirstFrames, TwoChannelConstantRateStreamsAreAdmittedAlone)
 
     for (const char* name : {"plain.mp3", "wrapped.wav"}) {
         SCOPED_TRACE(name);
-        const PairFileLoad load = loadPairFile(folder.path(), name);
+        const StreamLoadResult load = loadStream(folder.path(), name);
         if (c.admitted) {
             ASSERT_TRUE(load.file) << load.error;
             EXPECT_EQ(lengthText(load.file->milliseconds), " 0:01,000");
@@ -127,7 +127,7 @@ TEST_P(LeadingTags, TheEditorMeasuresTheStreamBehindTheTag)
     folder.write("wrapped.wav", wrapped(file, true));
 
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), "plain.mp3", "wrapped.wav");
+    const PairLoadResult load = pair.load(folder.path(), "plain.mp3", "wrapped.wav");
     ASSERT_TRUE(load.loaded) << load.error;
     EXPECT_EQ(pair.file(0)->dataOffset, static_cast<std::int64_t>(tag.size()));
     EXPECT_EQ(pair.file(1)->dataOffset, static_cast<std::int64_t>(HeaderBytes + tag.size()));
@@ -222,7 +222,7 @@ TEST_P(TagLookAlikes, AreNotTakenForATag)
     const Bytes stream = standardStream(OneSecond);
     folder.write("song.wav", concat({GetParam().head, stream}));
 
-    EXPECT_EQ(loadPairFile(folder.path(), "song.wav").error, messages::notLayer3Mp3("song.wav", "no MPEG audio frame"));
+    EXPECT_EQ(loadStream(folder.path(), "song.wav").error, messages::notLayer3Mp3("song.wav", "no MPEG audio frame"));
     ASSERT_TRUE(extractMp3(folder.path(), "song.wav", buffer).succeeded());
     EXPECT_EQ(folder.read("song.mp3"), stream);
 }
@@ -248,7 +248,7 @@ TEST(DamagedWaves, AZeroFilledFileIsRefusedWithAFewReads)
     constexpr int FewReads = 16;
     {
         FaultInjection counting(-1, faults::Effect::None);
-        EXPECT_EQ(loadPairFile(folder.path(), "zeros.wav").error,
+        EXPECT_EQ(loadStream(folder.path(), "zeros.wav").error,
                   messages::notLayer3Mp3("zeros.wav", "no MPEG audio frame"));
         EXPECT_LT(counting.calls(), FewReads);
     }
@@ -273,7 +273,7 @@ TEST(DamagedWaves, ManyOrLargeChunksBeforeTheDataStillLoad)
     for (const Bytes& before : {manySmall, oneLarge}) {
         const Bytes file = riff({before, chunk("data", stream)});
         folder.write("song.wav", file);
-        const PairFileLoad load = loadPairFile(folder.path(), "song.wav");
+        const StreamLoadResult load = loadStream(folder.path(), "song.wav");
         ASSERT_TRUE(load.file) << load.error;
         EXPECT_EQ(load.file->dataOffset, static_cast<std::int64_t>(file.size() - stream.size()));
         EXPECT_EQ(lengthText(load.file->milliseconds), " 0:01,000");
@@ -309,7 +309,7 @@ TEST(RealEncoder, ConstantRateStereoIsTheStandardStreamVariableRateIsWalked)
         GTEST_SKIP() << "sox and lame are needed to make the files";
 
     FilePair pair;
-    const PairLoad load = pair.load(folder.path(), "cbr.mp3", "tagged.mp3");
+    const PairLoadResult load = pair.load(folder.path(), "cbr.mp3", "tagged.mp3");
     ASSERT_TRUE(load.loaded) << load.error;
     for (int row = 0; row < FilePair::Rows; ++row) {
         const std::int64_t milliseconds = pair.file(row)->milliseconds;
@@ -320,7 +320,7 @@ TEST(RealEncoder, ConstantRateStereoIsTheStandardStreamVariableRateIsWalked)
     EXPECT_GT(pair.file(1)->dataOffset, 3000);
     pair.close();
 
-    const PairFileLoad vbr = loadPairFile(folder.path(), "vbr.mp3");
+    const StreamLoadResult vbr = loadStream(folder.path(), "vbr.mp3");
     ASSERT_TRUE(vbr.file) << vbr.error;
     EXPECT_FALSE(vbr.file->isStandard());
     EXPECT_TRUE(pair.load(folder.path(), "cbr.mp3", {}).loaded);

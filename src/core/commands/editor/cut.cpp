@@ -40,7 +40,7 @@ std::string outsideFirstFile(std::int64_t lengthMilliseconds)
 // The standard stream is cut at its constant byte rate; the second part
 // starts with a frame start of its own, so that it loads as a standard
 // stream and Join can drop those six bytes again.
-std::optional<CutPlan> planByteCut(const PairFile& input, const StreamExtent& extent, const CutPosition& position)
+std::optional<CutPlan> planByteCut(const LoadedStream& input, const StreamExtent& extent, const CutPosition& position)
 {
     CutPlan plan;
     // A cut at the very start or at or past the end would give a part without
@@ -62,7 +62,7 @@ std::optional<CutPlan> planByteCut(const PairFile& input, const StreamExtent& ex
 // Any other stream is cut at the frame boundary nearest the position, on
 // the timeline the editor shows (behind the encoder's delay). Part 2 gets a
 // copy of the Info header, if there is one, to carry its own figures.
-std::optional<CutPlan> planFrameCut(PairFile& input, const StreamExtent& extent, const CutPosition& position,
+std::optional<CutPlan> planFrameCut(LoadedStream& input, const StreamExtent& extent, const CutPosition& position,
                                     std::span<std::byte> buffer)
 {
     const MpegStream& stream = *input.frames;
@@ -99,7 +99,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return failed(std::string(messages::InsertCutPosition));
     if (baseName.empty())
         return failed(std::string(messages::InsertOutputName));
-    PairFile* input = pair.file(0);
+    LoadedStream* input = pair.file(0);
     if (!input)
         return failed(messages::cannotBeOpened({}));
 

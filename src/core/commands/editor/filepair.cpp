@@ -14,7 +14,7 @@ namespace {
 constexpr const char* BaseNameJoiner = " + ";
 }  // namespace
 
-PairLoad FilePair::load(const std::filesystem::path& folder, const std::string& first,
+PairLoadResult FilePair::load(const std::filesystem::path& folder, const std::string& first,
                         const std::string& second)
 {
     close();
@@ -28,7 +28,7 @@ PairLoad FilePair::load(const std::filesystem::path& folder, const std::string& 
     for (std::size_t row = 0; row < names.size(); ++row) {
         if (names[row]->empty())
             continue;
-        PairFileLoad loaded = loadPairFile(folder_, *names[row]);
+        StreamLoadResult loaded = loadStream(folder_, *names[row]);
         if (!loaded.file) {
             close();
             return {false, std::move(loaded.error)};
@@ -55,13 +55,13 @@ void FilePair::invert()
     inverted_ = !inverted_;
 }
 
-PairFile* FilePair::file(int row)
+LoadedStream* FilePair::file(int row)
 {
     auto& slot = rows_.at(static_cast<std::size_t>(row));
     return slot ? &*slot : nullptr;
 }
 
-const PairFile* FilePair::file(int row) const
+const LoadedStream* FilePair::file(int row) const
 {
     const auto& slot = rows_.at(static_cast<std::size_t>(row));
     return slot ? &*slot : nullptr;
@@ -69,13 +69,13 @@ const PairFile* FilePair::file(int row) const
 
 std::string FilePair::nameText(int row) const
 {
-    const PairFile* shown = file(row);
+    const LoadedStream* shown = file(row);
     return shown ? utf8FromPath(shown->path.filename()) : std::string();
 }
 
 std::string FilePair::lengthText(int row) const
 {
-    const PairFile* shown = file(row);
+    const LoadedStream* shown = file(row);
     return shown ? kelbrin::lengthText(shown->milliseconds) : std::string();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 
 #include <array>
 #include <filesystem>
@@ -11,7 +11,7 @@ namespace kelbrin {
 
 // What came of loading a pair: whether the editor may be shown, and the
 // text of the box that says why not (empty when there is nothing to say).
-struct PairLoad {
+struct PairLoadResult {
     bool loaded = false;
     std::string error;
 };
@@ -26,7 +26,7 @@ public:
     // Opens `first` and `second` (bare names in `folder`; an empty second
     // name means a single file). Either all of them open or none: the first
     // refusal closes the pair.
-    PairLoad load(const std::filesystem::path& folder, const std::string& first, const std::string& second);
+    PairLoadResult load(const std::filesystem::path& folder, const std::string& first, const std::string& second);
     void close();
 
     bool isLoaded() const { return rows_[0].has_value(); }
@@ -39,8 +39,8 @@ public:
     // Swaps File 1 and File 2; twice restores the order given.
     void invert();
 
-    PairFile* file(int row);
-    const PairFile* file(int row) const;
+    LoadedStream* file(int row);
+    const LoadedStream* file(int row) const;
     // Name and extension of a row's file, and its playing length; empty for an empty row.
     std::string nameText(int row) const;
     std::string lengthText(int row) const;
@@ -55,7 +55,7 @@ public:
 private:
     std::filesystem::path folder_;
     // In the order shown; `inverted_` tells whether that is the order given.
-    std::array<std::optional<PairFile>, Rows> rows_;
+    std::array<std::optional<LoadedStream>, Rows> rows_;
     bool inverted_ = false;
 };
 

@@ -25,13 +25,13 @@ constexpr std::int64_t UncountedFrames = -1;
 
 // One input's share of the output.
 struct Piece {
-    PairFile* file = nullptr;
+    LoadedStream* file = nullptr;
     std::int64_t from = 0;
     std::int64_t count = 0;
 };
 
 // Bytes from the data offset up to a trailing tag.
-std::string measure(PairFile& file, StreamExtent& extent)
+std::string measure(LoadedStream& file, StreamExtent& extent)
 {
     extent = measureStream(file.file, file.dataOffset);
     return extent.readable ? std::string() : messages::cannotBeOpened(file.name);
@@ -61,7 +61,7 @@ std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
 
 // The frames of a file of the pair: walked when it was loaded, or now for a
 // standard stream that joins another kind.
-std::optional<MpegStream> framesOf(PairFile& file, const StreamExtent& extent)
+std::optional<MpegStream> framesOf(LoadedStream& file, const StreamExtent& extent)
 {
     if (file.frames)
         return file.frames;
@@ -89,7 +89,7 @@ std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps, std::op
     std::optional<MpegStream> streams[2];
     Piece* pieces[] = {&first, &second};
     for (std::size_t i = 0; i < 2; ++i) {
-        PairFile* file = pieces[i]->file;
+        LoadedStream* file = pieces[i]->file;
         if (!file)
             continue;
         StreamExtent extent;
@@ -130,9 +130,9 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
     if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
         return failed(std::move(refusal));
 
-    PairFile* const inputs[] = {pair.file(0), pair.file(1)};
+    LoadedStream* const inputs[] = {pair.file(0), pair.file(1)};
     const bool standard = std::all_of(std::begin(inputs), std::end(inputs),
-                                      [](const PairFile* file) { return !file || file->isStandard(); });
+                                      [](const LoadedStream* file) { return !file || file->isStandard(); });
     if (adjust && !standard)
         return failed(std::string(messages::AdjustNeedsStandardStreams));
     Piece first{inputs[0]};

@@ -12,7 +12,7 @@ namespace kelbrin {
 
 // One file of the editor's pair, open for reading only: the editor never
 // writes the files it works on, so read-only files can be cut and joined.
-struct PairFile {
+struct LoadedStream {
     std::string name;              // as the file list gave it, for the boxes
     std::filesystem::path path;    // resolved against the listed folder
     File file;
@@ -41,13 +41,13 @@ struct StreamExtent {
 StreamExtent measureStream(File& file, std::int64_t dataOffset);
 
 // A loaded file, or the text of the box that refuses it.
-struct PairFileLoad {
-    std::optional<PairFile> file;
+struct StreamLoadResult {
+    std::optional<LoadedStream> file;
     std::string error;
 };
 
 // Opens `name` in `folder` and admits it when its MP3 data are the standard
 // stream or any other Layer III stream.
-PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string& name);
+StreamLoadResult loadStream(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace kelbrin

@@ -1,17 +1,17 @@
 // Loading a file of the editor's pair: what is admitted begins with the
 // standard two-channel frame at its data offset, and its length fits the
 // file; or it is another Layer III stream whose frames lie inside the file.
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 #include "fuzzfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::writeFile(fuzz::workFolder() / "input.wav", data, size);
-    kelbrin::PairFileLoad load = kelbrin::loadPairFile(fuzz::workFolder(), "input.wav");
+    kelbrin::StreamLoadResult load = kelbrin::loadStream(fuzz::workFolder(), "input.wav");
     fuzz::check(load.file.has_value() != !load.error.empty(), "loaded or refused with a text");
     if (!load.file)
         return 0;
-    const kelbrin::PairFile& file = *load.file;
+    const kelbrin::LoadedStream& file = *load.file;
     // A 128 kbit/s, 44.1 kHz frame header in one of the two-channel modes;
     // the rest of its fourth byte varies from frame to frame.
     static const std::uint8_t frameStart[] = {0xFF, 0xFB, 0x90};

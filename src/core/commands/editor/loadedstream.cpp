@@ -1,4 +1,4 @@
-#include "commands/editor/pairfile.h"
+#include "commands/editor/loadedstream.h"
 
 #include "texts/messages.h"
 #include "formats/id3v1/id3v1.h"
@@ -20,7 +20,7 @@ constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
 
 constexpr std::string_view NoFrameFound = "no MPEG audio frame";
 
-PairFileLoad refused(std::string error) { return {std::nullopt, std::move(error)}; }
+StreamLoadResult refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 enum class FrameCheck { Standard, NotStandard, ReadError };
 
@@ -59,9 +59,9 @@ StreamExtent measureStream(File& file, std::int64_t dataOffset)
     return extent;
 }
 
-PairFileLoad loadPairFile(const std::filesystem::path& folder, const std::string& name)
+StreamLoadResult loadStream(const std::filesystem::path& folder, const std::string& name)
 {
-    PairFile loaded;
+    LoadedStream loaded;
     loaded.name = name;
     loaded.path = folder / pathFromUtf8(name);
     loaded.file = File::open(loaded.path, File::Mode::Read);
