@@ -3,48 +3,29 @@
 #include "gui/accessibility.h"
 #include "gui/elasticlayout.h"
 #include "gui/fixedheightdelegate.h"
-#include "gui/guithread.h"
-#include "gui/longwork.h"
 #include "gui/folderdelegate.h"
 #include "gui/views.h"
-#include "commands/convert/conversion.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
-#include "gui/batch/selectedfiles.h"
-#include "gui/batch/windowbatch.h"
 #include "gui/controls/editdrop.h"
 #include "gui/controls/createcontrols.h"
 #include "gui/controls/windowfont.h"
-#include "gui/editor.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
-#include "files/folderlisting.h"
-#include "commands/playlist/createm3u.h"
 #include "commands/tag/folderdefaults.h"
-#include "commands/rename/removesuffix.h"
-#include "commands/tag/updatetag.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QFrame>
-#include <QItemSelectionModel>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStorageInfo>
-#include <QStyle>
-#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
 
 TKelbrin* Kelbrin = nullptr;
 
@@ -53,10 +34,6 @@ namespace {
 constexpr QSize ClientSize(612, 469);
 constexpr int FileItemHeight = 13;
 constexpr int FolderItemHeight = 16;
-
-// How often the file list follows a folder that changes on disk.
-constexpr std::chrono::milliseconds ShortestFollowInterval(250);
-constexpr int FollowTimeShare = 12;
 
 // The tag fields' typing limits are the widths of the tag's fields.
 constexpr int ArtistLimit = 30;
@@ -86,8 +63,6 @@ TEditDrop* createTagField(QWidget* parent, const char* name, int typingLimit, co
     return field;
 }
 
-QString displayName(const std::string& name) { return QString::fromStdString(name); }
-
 // The folder the program was started in, or the home folder when that has gone.
 std::filesystem::path startFolder()
 {
@@ -109,8 +84,7 @@ std::filesystem::path folderOfFile(const std::filesystem::path& path)
 TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      prompts_(prompts),
-      mask_(latin1(kelbrin::filters::All.front().mask))
+      prompts_(prompts)
 {
     setObjectName(QStringLiteral("Kelbrin"));
     setWindowTitle(QStringLiteral("Kelbrin"));
@@ -123,23 +97,19 @@ TKelbrin::TKelbrin(kelbrin::Prompts& prompts, const std::filesystem::path& folde
     createControls();
     arrangeForResizing();
     setTabOrder();
-    fileListView_ = std::make_unique<ListWidgetFileList>(
-        *FileListBox, [this] { return currentFolder_; }, [this] { reReadFileList(); });
+    browser_ = new FolderBrowser({*DriveComboBox, *DirectoryListBox, *FileListBox}, prompts_, this);
     statusLogView_ = std::make_unique<PlainTextStatusLog>(*Errors);
-    folderWatcher_ = new QFileSystemWatcher(this);
-    folderChangeDelay_ = new QTimer(this);
-    folderChangeDelay_->setSingleShot(true);
-    folderChangeDelay_->setInterval(ShortestFollowInterval);
     connectHandlers();
     makeAccessible(*this);
 
     // The browser is filled when the window is first shown.
-    if (std::string whyNot; !folder.empty() && !followFolder(folder, &whyNot) && !followFolder(folderOfFile(folder)))
+    if (std::string whyNot;
+        !folder.empty() && !browser_->follow(folder, &whyNot) && !browser_->follow(folderOfFile(folder)))
         prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
-    if (currentFolder_.empty() && !followFolder(startFolder()))
-        followFolder(QDir::homePath().toStdString());
+    if (browser_->folder().empty() && !browser_->follow(startFolder()))
+        browser_->follow(QDir::homePath().toStdString());
     // Artist and Album start from the names of the start folder and the one above it.
-    DirectoryListBoxDblClick(currentFolder_);
+    DirectoryListBoxDblClick(browser_->folder());
 }
 
 TKelbrin::~TKelbrin()
@@ -270,39 +240,9 @@ void TKelbrin::connectHandlers()
     connect(RemoveExcl, &QPushButton::clicked, this, &TKelbrin::RemoveExclClick);
     connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
 
-    connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this, &TKelbrin::openFolderItem);
-    // Enter does what a double click does. It is taken before the list sees
-    // it: whether a list "activates" an item on one click or two depends on
-    // the desktop, and a single click must never open a folder.
-    DirectoryListBox->installEventFilter(this);
-    connect(DriveComboBox, &QComboBox::activated, this, [this](int index) {
-        openFolder(DriveComboBox->itemData(index).toString().toStdString());
-    });
+    connect(browser_, &FolderBrowser::folderChosen, this, &TKelbrin::DirectoryListBoxDblClick);
     connect(FilterComboBox, &QComboBox::activated, this,
             [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
-    connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, &TKelbrin::folderChangedOnDisk);
-    connect(folderChangeDelay_, &QTimer::timeout, this, &TKelbrin::followChangesOnDisk);
-}
-
-void TKelbrin::openFolderItem(QListWidgetItem* item)
-{
-    const std::filesystem::path folder = FolderDelegate::pathOf(item);
-    DirectoryListBoxDblClick(folder);
-    openFolder(folder);
-}
-
-bool TKelbrin::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == DirectoryListBox && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (QListWidgetItem* item = DirectoryListBox->currentItem())
-                openFolderItem(item);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TKelbrin::showEvent(QShowEvent* event)
@@ -312,197 +252,19 @@ void TKelbrin::showEvent(QShowEvent* event)
     // brings it back from the task bar.
     if (QScreen* screen = this->screen(); screen && !event->spontaneous())
         move(screen->availableGeometry().center() - rect().center());
-    fillDrives();
+    browser_->fillVolumes();
     FormPaint();
 }
 
-void TKelbrin::openFolder(const std::filesystem::path& folder)
-{
-    if (std::string whyNot; followFolder(folder, &whyNot)) {
-        selectCurrentDrive();
-    } else {
-        // The folder may have gone since it was listed: say so, and list what is there now.
-        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
-    }
-    FormPaint();
-}
+std::filesystem::path TKelbrin::currentFolder() const { return browser_->folder(); }
 
-bool TKelbrin::followFolder(const std::filesystem::path& folder, std::string* whyNot)
-{
-    const auto refuse = [whyNot](std::string reason) {
-        if (whyNot)
-            *whyNot = std::move(reason);
-        return false;
-    };
-    // The folder as the user reached it, through any link on the way: its
-    // playlists are named and placed after what the user sees.
-    std::error_code error;
-    std::filesystem::path shown = std::filesystem::absolute(folder, error).lexically_normal();
-    if (error)
-        return refuse(kelbrin::reasonForError(error.value()));
-    if (!shown.has_filename() && shown != shown.root_path())
-        shown = shown.parent_path();
-    if (!std::filesystem::is_directory(shown, error))
-        return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
-    // A folder that cannot be listed would show as empty and say nothing.
-    if (std::filesystem::directory_iterator(shown, error); error)
-        return refuse(kelbrin::reasonForError(error.value()));
-    if (!folderWatcher_->directories().isEmpty())
-        folderWatcher_->removePaths(folderWatcher_->directories());
-    currentFolder_ = shown;
-    folderWatcher_->addPath(QString::fromStdString(currentFolder_.string()));
-    return true;
-}
+void TKelbrin::openFolder(const std::filesystem::path& folder) { browser_->open(folder); }
 
-void TKelbrin::setMask(const QString& mask)
-{
-    mask_ = mask;
-    reReadFileList();
-}
+void TKelbrin::setMask(const QString& mask) { browser_->setMask(mask); }
 
-void TKelbrin::FormPaint()
-{
-    if (commandRunning_)
-        return;
-    reReadFolderList();
-    reReadFileList();
-}
+void TKelbrin::FormPaint() { browser_->reRead(); }
 
-// The mounted volumes change rarely, and asking for them touches every one:
-// they are listed when the window is shown, not on every refresh.
-void TKelbrin::fillDrives()
-{
-    DriveComboBox->clear();
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
-            roots.append(volume.rootPath());
-    }
-    roots.sort();
-    for (const QString& root : roots)
-        DriveComboBox->addItem(QDir::toNativeSeparators(root), root);
-    selectCurrentDrive();
-}
-
-void TKelbrin::selectCurrentDrive()
-{
-    const QString root = QStorageInfo(QString::fromStdString(currentFolder_.string())).rootPath();
-    DriveComboBox->setCurrentIndex(DriveComboBox->findData(root));
-}
-
-void TKelbrin::reReadFolderList()
-{
-    DirectoryListBox->clear();
-    std::vector<std::filesystem::path> chain;
-    for (std::filesystem::path folder = currentFolder_;; folder = folder.parent_path()) {
-        chain.insert(chain.begin(), folder);
-        if (folder == folder.root_path() || folder.parent_path() == folder)
-            break;
-    }
-    // Asked of the style once, not once per folder: a large folder has thousands.
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    int depth = 0;
-    for (const std::filesystem::path& folder : chain) {
-        const std::string name = folder == folder.root_path() ? folder.string() : folder.filename().string();
-        DirectoryListBox->addItem(FolderDelegate::createItem(displayName(name), folder, depth++, openIcon));
-    }
-    DirectoryListBox->setCurrentRow(DirectoryListBox->count() - 1);
-    for (const std::string& name : kelbrin::listSubfolders(currentFolder_))
-        DirectoryListBox->addItem(
-            FolderDelegate::createItem(displayName(name), currentFolder_ / name, depth, closedIcon));
-}
-
-void TKelbrin::reReadFileList() { showFiles(kelbrin::listFiles(currentFolder_, mask_.toStdString())); }
-
-void TKelbrin::showFiles(const std::vector<std::string>& names)
-{
-    FileListBox->clear();
-    for (const std::string& name : names) {
-        auto* item = new QListWidgetItem(displayName(name));
-        item->setData(ListWidgetFileList::NameRole, QByteArray::fromStdString(name));
-        FileListBox->addItem(item);
-    }
-}
-
-bool TKelbrin::showsFiles(const std::vector<std::string>& names) const
-{
-    if (static_cast<std::size_t>(FileListBox->count()) != names.size())
-        return false;
-    for (int i = 0; i < FileListBox->count(); ++i) {
-        if (FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray()
-            != QByteArray::fromStdString(names[static_cast<std::size_t>(i)]))
-            return false;
-    }
-    return true;
-}
-
-void TKelbrin::reReadFileListKeepingSelection()
-{
-    // Most changes on disk leave the names alone: a command has already
-    // read the list again, or a file's bytes changed. Building the list
-    // anew is the costly part, so it is done only when the names differ.
-    const std::vector<std::string> names = kelbrin::listFiles(currentFolder_, mask_.toStdString());
-    if (showsFiles(names))
-        return;
-    QSet<QByteArray> selected;
-    for (const QListWidgetItem* item : FileListBox->selectedItems())
-        selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
-    showFiles(names);
-    // Runs of kept entries become ranges, selected in one call, for the same
-    // reason as in Select All.
-    const QAbstractItemModel* model = FileListBox->model();
-    QItemSelection kept;
-    for (int i = 0, runStart = -1; i <= FileListBox->count(); ++i) {
-        const bool keep = i < FileListBox->count()
-            && selected.contains(FileListBox->item(i)->data(ListWidgetFileList::NameRole).toByteArray());
-        if (keep && runStart < 0)
-            runStart = i;
-        if (!keep && runStart >= 0) {
-            kept.append(QItemSelectionRange(model->index(runStart, 0), model->index(i - 1, 0)));
-            runStart = -1;
-        }
-    }
-    if (!kept.isEmpty())
-        FileListBox->selectionModel()->select(kept, QItemSelectionModel::Select);
-}
-
-void TKelbrin::folderChangedOnDisk()
-{
-    // A command reads the list it took its selection from; it re-reads at its end.
-    if (commandRunning_) {
-        folderChangedDuringCommand_ = true;
-        return;
-    }
-    if (!folderChangeDelay_->isActive())
-        folderChangeDelay_->start();
-}
-
-void TKelbrin::followChangesOnDisk()
-{
-    if (commandRunning_) {
-        folderChangedDuringCommand_ = true;
-        return;
-    }
-    QElapsedTimer took;
-    took.start();
-    reReadFileListKeepingSelection();
-    // The list follows for at most a tenth of the time.
-    const auto spent = std::chrono::milliseconds(took.elapsed());
-    folderChangeDelay_->setInterval(std::max(ShortestFollowInterval, spent * FollowTimeShare));
-}
-
-void TKelbrin::SelectAllClick()
-{
-    // One range for the whole list: selecting item by item merges every item
-    // into the selection so far, which takes minutes for a large folder.
-    const int count = FileListBox->count();
-    if (count == 0)
-        return;
-    const QAbstractItemModel* model = FileListBox->model();
-    FileListBox->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
-                                          QItemSelectionModel::Select);
-}
+void TKelbrin::SelectAllClick() { browser_->selectAll(); }
 
 void TKelbrin::PreviousClick()
 {

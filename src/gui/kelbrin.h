@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/folderbrowser.h"
+
 #include <QWidget>
 
 #include <filesystem>
@@ -10,16 +12,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemWatcher;
-class QTimer;
 class QFrame;
 class QLabel;
 class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class TEditDrop;
-class ListWidgetFileList;
 class PlainTextStatusLog;
 class ElasticLayout;
 class LongWork;
@@ -34,9 +32,10 @@ class Prompts;
 class StatusLog;
 }  // namespace kelbrin
 
-// The main window: the file browser, the command buttons, the tag fields and
-// the status log. Every command is one of its handlers; the work itself is
-// done by the core, and the window shows what the core reports.
+// The main window: the folder browser, the command buttons, the tag fields
+// and the status log. Every command is one of its handlers (in
+// kelbrincommands.cpp); the work itself is done by the core, and the window
+// shows what the core reports.
 class TFormEditor;
 
 class TKelbrin : public QWidget {
@@ -50,12 +49,13 @@ public:
     ~TKelbrin() override;
 
     // The folder that the browser shows.
-    std::filesystem::path currentFolder() const { return currentFolder_; }
+    std::filesystem::path currentFolder() const;
     void openFolder(const std::filesystem::path& folder);
     // Which files the file list shows, as a mask such as "*.mp3;*.wav".
     void setMask(const QString& mask);
     // The editor that Edit loads and opens; without one Edit does nothing.
     void useEditor(TFormEditor& editor) { editor_ = &editor; }
+    FolderBrowser& browser() { return *browser_; }
 
     // Handlers.
     void FormPaint();
@@ -100,27 +100,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
     void arrangeForResizing();
     void setTabOrder();
     void connectHandlers();
-    // Makes `folder` the shown one without reading it; false, and why in a
-    // few words, when it is no folder that can be listed.
-    bool followFolder(const std::filesystem::path& folder, std::string* whyNot = nullptr);
-    void fillDrives();
-    void selectCurrentDrive();
-    void reReadFolderList();
-    void reReadFileList();
-    void showFiles(const std::vector<std::string>& names);
-    bool showsFiles(const std::vector<std::string>& names) const;
-    void reReadFileListKeepingSelection();
-    void folderChangedOnDisk();
-    // A double click or Enter on a folder: Artist and Album from it, then open it.
-    void openFolderItem(QListWidgetItem* item);
-    void followChangesOnDisk();
     // Runs a command off the window's thread; `title` names it in the progress dialog.
     void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command);
     // The buttons that start commands: off while one runs.
@@ -130,32 +115,22 @@ private:
     struct CommandScope {
         explicit CommandScope(TKelbrin& window) : window_(window)
         {
-            window_.commandRunning_ = true;
-            window_.folderChangedDuringCommand_ = false;
+            window_.browser_->holdForCommand();
             window_.enableCommands(false);
         }
         ~CommandScope()
         {
             window_.enableCommands(true);
-            window_.commandRunning_ = false;
+            window_.browser_->releaseAfterCommand();
         }
         TKelbrin& window_;
     };
 
     kelbrin::Prompts& prompts_;
     TFormEditor* editor_ = nullptr;
-    std::unique_ptr<ListWidgetFileList> fileListView_;
+    FolderBrowser* browser_ = nullptr;
     std::unique_ptr<PlainTextStatusLog> statusLogView_;
     std::unique_ptr<ElasticLayout> layout_;
-    QFileSystemWatcher* folderWatcher_ = nullptr;
-    // Notices of a busy folder come in floods: they are gathered, and the
-    // list follows at most a few times a second, less often for a folder
-    // that takes long to list.
-    QTimer* folderChangeDelay_ = nullptr;
-    std::filesystem::path currentFolder_;
-    QString mask_;
-    bool commandRunning_ = false;
-    bool folderChangedDuringCommand_ = false;
     LongWork* runningWork_ = nullptr;
     bool closeRequested_ = false;
 };

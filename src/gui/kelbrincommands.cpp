@@ -30,7 +30,7 @@ void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin
 {
     {
         CommandScope scope(*this);
-        FileListSnapshot fileList(*fileListView_, *fileListView_, *this);
+        FileListSnapshot fileList(browser_->fileList(), browser_->fileList(), *this);
         QueuedStatusLog statusLog(*statusLogView_, *this);
         BlockingPrompts prompts(prompts_, *this);
         LongWork work(this, title);
@@ -45,12 +45,8 @@ void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin
             command(context);
         });
     }
-    if (closeRequested_) {
+    if (closeRequested_)
         close();
-        return;
-    }
-    if (folderChangedDuringCommand_)
-        reReadFileListKeepingSelection();
 }
 
 void TKelbrin::enableCommands(bool enabled)
@@ -90,10 +86,10 @@ void TKelbrin::ButtonEditClick()
     }
     {
         CommandScope scope(*this);
-        kelbrin::SelectedFiles selection(*fileListView_, prompts_);
+        kelbrin::SelectedFiles selection(browser_->fileList(), prompts_);
         const std::string first = selection.Next();
         const std::string second = selection.Next();
-        if (editor_ && editor_->LoadFiles(currentFolder_, first, second, *statusLogView_))
+        if (editor_ && editor_->LoadFiles(browser_->folder(), first, second, *statusLogView_))
             editor_->exec();
     }
     // Files written by Cut or Join show up.

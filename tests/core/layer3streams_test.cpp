@@ -42,6 +42,9 @@ struct Setting {
     const char* ffmpegOptions = nullptr;   // made by ffmpeg (with lame inside) instead
 };
 
+// Cases are listed by name, so that test listings stay the same from run to run.
+void PrintTo(const Setting& setting, std::ostream* out) { *out << setting.name; }
+
 // lame's usual settings, and streams without its header frame (-t).
 constexpr Setting Settings[] = {
     {"cbr32", "-r 44100 -c 2", "-b 32"},

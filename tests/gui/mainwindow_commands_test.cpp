@@ -249,9 +249,10 @@ TEST_F(MainWindowCommands, ACommandsOwnChangeIsListedOnce)
     window.FormPaint();
     select({"a!.mp3"});
     QSignalSpy listings(window.FileListBox->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy followed(&window.browser(), &FolderBrowser::changesFollowed);
     click(window.RemoveExcl);
-    // Time for the watcher's notice of the rename to arrive.
-    QTest::qWait(300);
+    // The watcher's notice of the rename comes through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return followed.count() > 0; }, 5000));
     EXPECT_EQ(listed(), QStringList{"a.mp3"});
     EXPECT_EQ(listings.count(), 1);
 }

@@ -1,0 +1,290 @@
+#include "gui/folderbrowser.h"
+
+#include "files/failurereason.h"
+#include "files/filesystem.h"
+#include "files/folderlisting.h"
+#include "frontend/filefilters.h"
+#include "gui/folderdelegate.h"
+#include "gui/views.h"
+#include "texts/messages.h"
+#include "gui/batch/interfaces.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QSet>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How often the file list follows a folder that changes on disk.
+constexpr std::chrono::milliseconds ShortestFollowInterval(250);
+constexpr int FollowTimeShare = 12;
+
+QString displayName(const std::string& name) { return QString::fromStdString(name); }
+
+QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+FolderBrowser::FolderBrowser(const Controls& controls, kelbrin::Prompts& prompts, QObject* parent)
+    : QObject(parent),
+      controls_(controls),
+      prompts_(prompts),
+      fileList_(std::make_unique<ListWidgetFileList>(
+          controls.files, [this] { return folder_; }, [this] { reReadFileList(); })),
+      watcher_(new QFileSystemWatcher(this)),
+      changeDelay_(new QTimer(this)),
+      mask_(latin1(kelbrin::filters::All.front().mask))
+{
+    changeDelay_->setSingleShot(true);
+    changeDelay_->setInterval(ShortestFollowInterval);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderBrowser::folderChangedOnDisk);
+    connect(changeDelay_, &QTimer::timeout, this, &FolderBrowser::followChangesOnDisk);
+
+    connect(&controls_.folders, &QListWidget::itemDoubleClicked, this, &FolderBrowser::openFolderItem);
+    // Enter does what a double click does. It is taken before the list sees
+    // it: whether a list "activates" an item on one click or two depends on
+    // the desktop, and a single click must never open a folder.
+    controls_.folders.installEventFilter(this);
+    connect(&controls_.volumes, &QComboBox::activated, this,
+            [this](int index) { open(controls_.volumes.itemData(index).toString().toStdString()); });
+}
+
+FolderBrowser::~FolderBrowser() = default;
+
+void FolderBrowser::openFolderItem(QListWidgetItem* item)
+{
+    const std::filesystem::path folder = FolderDelegate::pathOf(item);
+    emit folderChosen(folder);
+    open(folder);
+}
+
+bool FolderBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &controls_.folders && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QListWidgetItem* item = controls_.folders.currentItem())
+                openFolderItem(item);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FolderBrowser::open(const std::filesystem::path& folder)
+{
+    if (std::string whyNot; follow(folder, &whyNot)) {
+        selectCurrentVolume();
+    } else {
+        // The folder may have gone since it was listed: say so, and list what is there now.
+        prompts_.error(kelbrin::messages::withReason(kelbrin::messages::cannotOpen(kelbrin::utf8FromPath(folder)), whyNot));
+    }
+    reRead();
+}
+
+bool FolderBrowser::follow(const std::filesystem::path& folder, std::string* whyNot)
+{
+    const auto refuse = [whyNot](std::string reason) {
+        if (whyNot)
+            *whyNot = std::move(reason);
+        return false;
+    };
+    // The folder as the user reached it, through any link on the way: its
+    // playlists are named and placed after what the user sees.
+    std::error_code error;
+    std::filesystem::path shown = std::filesystem::absolute(folder, error).lexically_normal();
+    if (error)
+        return refuse(kelbrin::reasonForError(error.value()));
+    if (!shown.has_filename() && shown != shown.root_path())
+        shown = shown.parent_path();
+    if (!std::filesystem::is_directory(shown, error))
+        return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
+    // A folder that cannot be listed would show as empty and say nothing.
+    if (std::filesystem::directory_iterator(shown, error); error)
+        return refuse(kelbrin::reasonForError(error.value()));
+    if (!watcher_->directories().isEmpty())
+        watcher_->removePaths(watcher_->directories());
+    folder_ = shown;
+    watcher_->addPath(QString::fromStdString(folder_.string()));
+    return true;
+}
+
+void FolderBrowser::setMask(const QString& mask)
+{
+    mask_ = mask;
+    reReadFileList();
+}
+
+void FolderBrowser::reRead()
+{
+    if (held_)
+        return;
+    reReadFolderList();
+    reReadFileList();
+}
+
+void FolderBrowser::fillVolumes()
+{
+    controls_.volumes.clear();
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    roots.sort();
+    for (const QString& root : roots)
+        controls_.volumes.addItem(QDir::toNativeSeparators(root), root);
+    selectCurrentVolume();
+}
+
+void FolderBrowser::selectCurrentVolume()
+{
+    const QString root = QStorageInfo(QString::fromStdString(folder_.string())).rootPath();
+    controls_.volumes.setCurrentIndex(controls_.volumes.findData(root));
+}
+
+void FolderBrowser::selectAll()
+{
+    // One range for the whole list: selecting item by item merges every item
+    // into the selection so far, which takes minutes for a large folder.
+    QListWidget& files = controls_.files;
+    const int count = files.count();
+    if (count == 0)
+        return;
+    const QAbstractItemModel* model = files.model();
+    files.selectionModel()->select(QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
+                                   QItemSelectionModel::Select);
+}
+
+void FolderBrowser::reReadFolderList()
+{
+    QListWidget& folders = controls_.folders;
+    folders.clear();
+    std::vector<std::filesystem::path> chain;
+    for (std::filesystem::path folder = folder_;; folder = folder.parent_path()) {
+        chain.insert(chain.begin(), folder);
+        if (folder == folder.root_path() || folder.parent_path() == folder)
+            break;
+    }
+    // Asked of the style once, not once per folder: a large folder has thousands.
+    const QIcon openIcon = folders.style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = folders.style()->standardIcon(QStyle::SP_DirClosedIcon);
+    int depth = 0;
+    for (const std::filesystem::path& folder : chain) {
+        const std::string name = folder == folder.root_path() ? folder.string() : folder.filename().string();
+        folders.addItem(FolderDelegate::createItem(displayName(name), folder, depth++, openIcon));
+    }
+    folders.setCurrentRow(folders.count() - 1);
+    for (const std::string& name : kelbrin::listSubfolders(folder_))
+        folders.addItem(FolderDelegate::createItem(displayName(name), folder_ / name, depth, closedIcon));
+}
+
+void FolderBrowser::reReadFileList() { showFiles(kelbrin::listFiles(folder_, mask_.toStdString())); }
+
+void FolderBrowser::showFiles(const std::vector<std::string>& names)
+{
+    QListWidget& files = controls_.files;
+    files.clear();
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(displayName(name));
+        item->setData(ListWidgetFileList::NameRole, QByteArray::fromStdString(name));
+        files.addItem(item);
+    }
+}
+
+bool FolderBrowser::showsFiles(const std::vector<std::string>& names) const
+{
+    const QListWidget& files = controls_.files;
+    if (static_cast<std::size_t>(files.count()) != names.size())
+        return false;
+    for (int i = 0; i < files.count(); ++i) {
+        if (files.item(i)->data(ListWidgetFileList::NameRole).toByteArray()
+            != QByteArray::fromStdString(names[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+void FolderBrowser::reReadFileListKeepingSelection()
+{
+    // Most changes on disk leave the names alone: a command has already
+    // read the list again, or a file's bytes changed. Building the list
+    // anew is the costly part, so it is done only when the names differ.
+    const std::vector<std::string> names = kelbrin::listFiles(folder_, mask_.toStdString());
+    if (showsFiles(names))
+        return;
+    QListWidget& files = controls_.files;
+    QSet<QByteArray> selected;
+    for (const QListWidgetItem* item : files.selectedItems())
+        selected.insert(item->data(ListWidgetFileList::NameRole).toByteArray());
+    showFiles(names);
+    // Runs of kept entries become ranges, selected in one call, for the same
+    // reason as in selectAll().
+    const QAbstractItemModel* model = files.model();
+    QItemSelection kept;
+    for (int i = 0, runStart = -1; i <= files.count(); ++i) {
+        const bool keep = i < files.count()
+            && selected.contains(files.item(i)->data(ListWidgetFileList::NameRole).toByteArray());
+        if (keep && runStart < 0)
+            runStart = i;
+        if (!keep && runStart >= 0) {
+            kept.append(QItemSelectionRange(model->index(runStart, 0), model->index(i - 1, 0)));
+            runStart = -1;
+        }
+    }
+    if (!kept.isEmpty())
+        files.selectionModel()->select(kept, QItemSelectionModel::Select);
+}
+
+void FolderBrowser::holdForCommand()
+{
+    held_ = true;
+    changedWhileHeld_ = false;
+}
+
+void FolderBrowser::releaseAfterCommand()
+{
+    held_ = false;
+    if (changedWhileHeld_) {
+        changedWhileHeld_ = false;
+        reReadFileListKeepingSelection();
+        emit changesFollowed();
+    }
+}
+
+void FolderBrowser::folderChangedOnDisk()
+{
+    if (held_) {
+        changedWhileHeld_ = true;
+        return;
+    }
+    if (!changeDelay_->isActive())
+        changeDelay_->start();
+}
+
+void FolderBrowser::followChangesOnDisk()
+{
+    if (held_) {
+        changedWhileHeld_ = true;
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    reReadFileListKeepingSelection();
+    // The list follows for at most a tenth of the time.
+    const auto spent = std::chrono::milliseconds(took.elapsed());
+    changeDelay_->setInterval(std::max(ShortestFollowInterval, spent * FollowTimeShare));
+    emit changesFollowed();
+}
