@@ -25,11 +25,6 @@ bool nameTaken(const std::filesystem::path& path)
 
 FileOutcome done(std::string line) { return {std::move(line), false, FileOutcome::Kind::Done}; }
 
-FileOutcome readOnlyOutput(const std::string& name)
-{
-    return FileOutcome::failed(messages::withReason(messages::cannotWrite(name), reasons::ReadOnly));
-}
-
 // Convert and "to Mp3": the output of each input the command takes.
 FileOutcome planConverting(const FolderWork& work, const std::string& name, bool wraps)
 {
@@ -80,44 +75,20 @@ FileOutcome planSetTag(const std::filesystem::path& input, const std::string& na
                 + quoted("comment", id3v1::Comment) + ")");
 }
 
-FileOutcome planRename(const std::filesystem::path& input, const std::string& name, std::string_view mark)
+FileOutcome planRenaming(const FolderWork& work, const std::string& name, std::string_view mark)
 {
-    const std::string oldName = utf8FromPath(input.filename());
-    const std::string newName = withoutSuffix(oldName, mark);
-    // A name without the mark is left alone, and says nothing.
-    if (newName == oldName)
-        return FileOutcome::unchanged();
-    const auto cannotRename = [&name](std::string_view reason) {
-        return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
-    };
-    if (newName.empty())
-        return cannotRename(reasons::NoNameLeft);
-    if (nameTaken(input.parent_path() / pathFromUtf8(newName)))
-        return cannotRename(reasons::exists(newName));
-    return done(texts::wouldRename(name, newName));
-}
-
-// A name with a line break would make two playlist lines of one file.
-FileOutcome planListing(const std::string& name)
-{
-    if (name.find_first_of("\r\n") != std::string::npos)
-        return FileOutcome::refused(messages::notInPlaylist(name));
-    // The playlists have their own lines.
-    return {};
+    const SuffixRemovalPlan plan = planSuffixRemoval(work.folder, name, mark);
+    return plan.renames() ? done(texts::wouldRename(name, plan.newName)) : plan.outcome;
 }
 
 void planPlaylistsOf(Plan& plan, const FolderWork& work, const std::string& artist)
 {
-    const PlaylistPlan playlists = planPlaylists(work.folder, artist);
-    const auto planOne = [&plan](const std::filesystem::path& path, const std::string& name) {
-        plan.push_back(isReadOnly(path) ? readOnlyOutput(name) : done(plannedOutput(path, name)));
-    };
-    planOne(playlists.folderPlaylist, playlists.folderPlaylistName);
-    if (!playlists.parentPlaylistRefusal.empty())
-        plan.push_back(FileOutcome::failed(messages::withReason(messages::cannotWrite(playlists.parentPlaylistName),
-                                                                playlists.parentPlaylistRefusal)));
-    else
-        planOne(playlists.parentPlaylist, playlists.parentPlaylistName);
+    for (const PlannedPlaylist& playlist : plannedPlaylists(planPlaylists(work.folder, artist))) {
+        plan.push_back(playlist.refusal.empty()
+                           ? done(plannedOutput(playlist.path, playlist.name))
+                           : FileOutcome::failed(messages::withReason(messages::cannotWrite(playlist.name),
+                                                                      playlist.refusal)));
+    }
 }
 
 }  // namespace
@@ -143,8 +114,8 @@ FolderPlan planFolder(const Invocation& invocation, const FolderWork& work, cons
         case Command::Convert: plan.push_back(planConverting(work, name, true)); break;
         case Command::ToMp3: plan.push_back(planConverting(work, name, false)); break;
         case Command::Tag: plan.push_back(planSetTag(input, name, inputs.tag)); break;
-        case Command::RemoveMark: plan.push_back(planRename(input, name, invocation.mark)); break;
-        case Command::M3u: plan.push_back(planListing(name)); break;
+        case Command::RemoveMark: plan.push_back(planRenaming(work, name, invocation.mark)); break;
+        case Command::M3u: plan.push_back(planPlaylistEntry(name)); break;
         default: break;
         }
     }

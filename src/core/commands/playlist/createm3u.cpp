@@ -13,8 +13,9 @@ class CreateM3uWork : public FileWork {
 public:
     explicit CreateM3uWork(const PlaylistPlan& plan)
         : prefix_(plan.parentLinePrefix),
-          folderPlaylist_(plan.folderPlaylist, plan.folderPlaylistName),
-          parentPlaylist_(plan.parentPlaylist, plan.parentPlaylistName, plan.parentPlaylistRefusal)
+          playlists_(plannedPlaylists(plan)),
+          folderPlaylist_(playlists_[0]),
+          parentPlaylist_(playlists_[1])
     {
     }
 
@@ -26,10 +27,9 @@ public:
             parentPlaylist_.create();
             started_ = true;
         }
+        if (FileOutcome entry = planPlaylistEntry(name); !entry.succeeded())
+            return entry;
         const std::string stored = narrowName(pathFromUtf8(name).filename());
-        // A line break inside a name would make two lines of one entry.
-        if (stored.find_first_of("\r\n") != std::string::npos)
-            return FileOutcome::refused(messages::notInPlaylist(name));
         folderPlaylist_.addLine(stored);
         parentPlaylist_.addLine(prefix_ + stored);
         return {};
@@ -48,6 +48,7 @@ public:
 
 private:
     std::string prefix_;
+    std::array<PlannedPlaylist, 2> playlists_;
     PlaylistFile folderPlaylist_;
     PlaylistFile parentPlaylist_;
     bool started_ = false;

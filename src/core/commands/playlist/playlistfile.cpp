@@ -12,8 +12,8 @@ constexpr std::string_view LineEnd = "\r\n";
 
 }  // namespace
 
-PlaylistFile::PlaylistFile(std::filesystem::path path, std::string name, std::string refusal)
-    : path_(std::move(path)), name_(std::move(name)), reason_(std::move(refusal))
+PlaylistFile::PlaylistFile(const PlannedPlaylist& planned)
+    : path_(planned.path), name_(planned.name), reason_(planned.refusal)
 {
 }
 
@@ -27,12 +27,8 @@ void PlaylistFile::fail(std::string reason)
 
 void PlaylistFile::create()
 {
-    if (path_.empty()) {
+    if (!reason_.empty() || path_.empty()) {
         failed_ = true;
-        return;
-    }
-    if (isReadOnly(path_)) {
-        fail(std::string(reasons::ReadOnly));
         return;
     }
     output_.emplace(path_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/playlist/playlistplan.h"
 #include "files/outputfile.h"
 
 #include <filesystem>
@@ -13,11 +14,10 @@ namespace kelbrin {
 // playlist already there is replaced whole or, on any failure, kept as it was.
 class PlaylistFile {
 public:
-    // An empty `path` is a playlist that cannot be named, which fails at
-    // once; `refusal` says why.
-    PlaylistFile(std::filesystem::path path, std::string name, std::string refusal = {});
+    // A planned playlist with a refusal fails at once, for that reason.
+    explicit PlaylistFile(const PlannedPlaylist& planned);
 
-    // Starts the new file. A read-only playlist already there is not replaced.
+    // Starts the new file.
     void create();
     // Adds one line of bytes, as the file system stores names.
     void addLine(std::string_view line);

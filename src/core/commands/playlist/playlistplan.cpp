@@ -3,6 +3,7 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "commands/tag/folderpieces.h"
+#include "texts/messages.h"
 
 #include <algorithm>
 
@@ -52,6 +53,25 @@ PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::strin
         plan.parentPlaylist = pieces.parent / pathFromUtf8(plan.parentPlaylistName);
     plan.parentLinePrefix = narrowName(pieces.name) + static_cast<char>(std::filesystem::path::preferred_separator);
     return plan;
+}
+
+std::array<PlannedPlaylist, 2> plannedPlaylists(const PlaylistPlan& plan)
+{
+    std::array<PlannedPlaylist, 2> playlists{
+        PlannedPlaylist{plan.folderPlaylist, plan.folderPlaylistName, {}},
+        PlannedPlaylist{plan.parentPlaylist, plan.parentPlaylistName, plan.parentPlaylistRefusal}};
+    for (PlannedPlaylist& playlist : playlists) {
+        if (playlist.refusal.empty() && isReadOnly(playlist.path))
+            playlist.refusal = reasons::ReadOnly;
+    }
+    return playlists;
+}
+
+FileOutcome planPlaylistEntry(const std::string& name)
+{
+    if (name.find_first_of("\r\n") != std::string::npos)
+        return FileOutcome::refused(messages::notInPlaylist(name));
+    return {};
 }
 
 }  // namespace kelbrin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "batch/fileoutcome.h"
+
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +27,19 @@ struct PlaylistPlan {
 };
 
 PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::string& artistText);
+
+// One playlist that Create .m3u would write, or why it cannot: a parent
+// playlist that cannot be named, or a read-only playlist already there.
+struct PlannedPlaylist {
+    std::filesystem::path path;
+    std::string name;
+    std::string refusal;
+};
+std::array<PlannedPlaylist, 2> plannedPlaylists(const PlaylistPlan& plan);
+
+// A selected file's line, or its refusal: a line break inside a name would
+// make two lines of one entry.
+FileOutcome planPlaylistEntry(const std::string& name);
 
 // False for a text that would change what a file name means or that no
 // file system accepts in a name: separators, a drive colon, wildcards,

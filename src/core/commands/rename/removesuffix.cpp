@@ -55,12 +55,8 @@ private:
     {
         IntentRecord record;
         for (const std::string& name : context_.names) {
-            const std::string newName = withoutSuffix(name, mark_);
-            std::error_code error;
-            if (newName != name && !newName.empty()
-                && !std::filesystem::exists(
-                    std::filesystem::symlink_status(context_.folder / pathFromUtf8(newName), error)))
-                record.renames.push_back({name, newName});
+            if (const SuffixRemovalPlan plan = planSuffixRemoval(context_.folder, name, mark_); plan.renames())
+                record.renames.push_back({name, plan.newName});
         }
         return record;
     }
@@ -88,33 +84,52 @@ std::string withoutSuffix(std::string_view fileName, std::string_view mark)
     return pieces.base + pieces.extension;
 }
 
-FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark)
+SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const std::string& name,
+                                    std::string_view mark)
 {
-    const std::filesystem::path oldPath = folder / pathFromUtf8(name);
-    const std::string oldName = fileNameText(oldPath);
+    SuffixRemovalPlan plan;
+    plan.oldPath = folder / pathFromUtf8(name);
+    const std::string oldName = fileNameText(plan.oldPath);
     const std::string newName = withoutSuffix(oldName, mark);
-    if (newName == oldName)
-        return FileOutcome::unchanged();
-    const auto cannotRename = [&name](std::string_view reason) {
-        return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
+    if (newName == oldName) {
+        plan.outcome = FileOutcome::unchanged();
+        return plan;
+    }
+    const auto cannotRename = [&](std::string_view reason) {
+        plan.outcome = FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
+        return plan;
     };
     // A name that was nothing but the mark leaves no name to give the file;
     // and a folder that has taken the selected file's place since the
     // selection was made is not the user's to rename.
     if (newName.empty())
         return cannotRename(reasons::NoNameLeft);
-    if (!isExistingFile(oldPath)) {
+    if (!isExistingFile(plan.oldPath)) {
         std::error_code error;
-        return cannotRename(std::filesystem::exists(oldPath, error) ? reasons::NotAFile : reasons::NoSuchFile);
+        return cannotRename(std::filesystem::exists(plan.oldPath, error) ? reasons::NotAFile : reasons::NoSuchFile);
     }
-    const std::filesystem::path newPath = oldPath.parent_path() / pathFromUtf8(newName);
-    if (!renameWithoutReplacing(oldPath, newPath)) {
+    const std::filesystem::path newPath = plan.oldPath.parent_path() / pathFromUtf8(newName);
+    // A file of the new name is never replaced, though it may not be listed.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)))
+        return cannotRename(reasons::exists(newName));
+    plan.newPath = newPath;
+    plan.newName = newName;
+    return plan;
+}
+
+FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark)
+{
+    const SuffixRemovalPlan plan = planSuffixRemoval(folder, name, mark);
+    if (!plan.renames())
+        return plan.outcome;
+    if (!renameWithoutReplacing(plan.oldPath, plan.newPath)) {
         const std::string reason = systemFailureReason();
-        // The name is taken, though it may not be listed: say by whom.
+        // The name may have been taken since the plan: say by whom.
         std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)))
-            return cannotRename(reasons::exists(newName));
-        return cannotRename(reason);
+        const bool taken = std::filesystem::exists(std::filesystem::symlink_status(plan.newPath, error));
+        return FileOutcome::failed(
+            messages::withReason(messages::cannotRename(name), taken ? reasons::exists(plan.newName) : reason));
     }
     return {};
 }

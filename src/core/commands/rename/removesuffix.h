@@ -18,6 +18,20 @@ inline constexpr std::string_view ExclExclsMark = "!!s";
 // stays as it is); the name itself when its base name carries no mark.
 std::string withoutSuffix(std::string_view fileName, std::string_view mark);
 
+// What Remove ! would do with the file `name` of `folder`: the new name, or
+// the outcome that it stays as it is (unchanged, or refused with the reason).
+// The dry run shows it; the real run carries it out.
+struct SuffixRemovalPlan {
+    FileOutcome outcome;  // done when the file is to be renamed
+    std::filesystem::path oldPath;
+    std::filesystem::path newPath;
+    std::string newName;
+
+    bool renames() const { return outcome.kind == FileOutcome::Kind::Done && !newName.empty(); }
+};
+SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const std::string& name,
+                                    std::string_view mark);
+
 // Renames the file `name` of `folder` to its name without `mark`. A file of
 // that name already there is never replaced. A name without the mark is
 // left alone.
