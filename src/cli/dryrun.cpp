@@ -87,7 +87,8 @@ void planPlaylistsOf(Plan& plan, const FolderWork& work, const std::string& arti
         plan.push_back(playlist.refusal.empty()
                            ? done(plannedOutput(playlist.path, playlist.name))
                            : FileOutcome::failed(messages::withReason(messages::cannotWrite(playlist.name),
-                                                                      playlist.refusal)));
+                                                                      playlist.refusal),
+                                                 playlist.refusal.code));
     }
 }
 
@@ -106,7 +107,8 @@ FolderPlan planFolder(const Invocation& invocation, const FolderWork& work, cons
     for (const std::string& name : work.names) {
         const std::filesystem::path input = work.folder / pathFromUtf8(name);
         if (!isExistingFile(input)) {
-            plan.push_back(FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reasons::NoSuchFile)));
+            plan.push_back(FileOutcome::failed(messages::withReason(messages::cannotOpen(name), Reason::NoSuchFile),
+                                               Reason::NoSuchFile));
             continue;
         }
         anyFile = true;

@@ -46,11 +46,11 @@ std::string whyNotAFile(const std::filesystem::path& path)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory)
-        return reasonForError(error.value());
+        return reasonForError(error.value()).words;
     if (!std::filesystem::exists(status))
-        return std::string(reasons::NoSuchFile);
+        return std::string(wordsFor(Reason::NoSuchFile));
     if (!std::filesystem::is_regular_file(status))
-        return std::string(reasons::NotAFile);
+        return std::string(wordsFor(Reason::NotAFile));
     return {};
 }
 

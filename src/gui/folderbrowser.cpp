@@ -106,14 +106,14 @@ bool FolderBrowser::follow(const std::filesystem::path& folder, std::string* why
     std::error_code error;
     std::filesystem::path shown = std::filesystem::absolute(folder, error).lexically_normal();
     if (error)
-        return refuse(kelbrin::reasonForError(error.value()));
+        return refuse(kelbrin::reasonForError(error.value()).words);
     if (!shown.has_filename() && shown != shown.root_path())
         shown = shown.parent_path();
     if (!std::filesystem::is_directory(shown, error))
-        return refuse(error ? kelbrin::reasonForError(error.value()) : std::string(kelbrin::reasons::NotAFolder));
+        return refuse((error ? kelbrin::reasonForError(error.value()) : kelbrin::Reason::NotAFolder).words);
     // A folder that cannot be listed would show as empty and say nothing.
     if (std::filesystem::directory_iterator(shown, error); error)
-        return refuse(kelbrin::reasonForError(error.value()));
+        return refuse(kelbrin::reasonForError(error.value()).words);
     if (!watcher_->directories().isEmpty())
         watcher_->removePaths(watcher_->directories());
     folder_ = shown;

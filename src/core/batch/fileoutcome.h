@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/reason.h"
+
 #include <string>
 #include <utility>
 
@@ -25,13 +27,25 @@ struct FileOutcome {
     // The output could not be written: the conversions also show a box.
     bool writeProblem = false;
     Kind kind = Kind::Done;
+    // Why a refused or failed file was, where the file layer said why, so
+    // that a front end can act on it; its words are in the status line.
+    Reason reason = Reason::None;
 
     bool succeeded() const { return kind == Kind::Done || kind == Kind::Unchanged; }
 
     static FileOutcome unchanged() { return {{}, false, Kind::Unchanged}; }
-    static FileOutcome refused(std::string line) { return {std::move(line), false, Kind::Refused}; }
-    static FileOutcome failed(std::string line) { return {std::move(line), false, Kind::Failed}; }
-    static FileOutcome writeFailed(std::string line) { return {std::move(line), true, Kind::Failed}; }
+    static FileOutcome refused(std::string line, Reason why = Reason::None)
+    {
+        return {std::move(line), false, Kind::Refused, why};
+    }
+    static FileOutcome failed(std::string line, Reason why = Reason::None)
+    {
+        return {std::move(line), false, Kind::Failed, why};
+    }
+    static FileOutcome writeFailed(std::string line, Reason why = Reason::None)
+    {
+        return {std::move(line), true, Kind::Failed, why};
+    }
     static FileOutcome cancelled() { return {{}, false, Kind::Cancelled}; }
 };
 

@@ -2,13 +2,13 @@
 
 namespace kelbrin {
 
-std::string openFailureReason(const std::filesystem::path& path)
+FailureReason openFailureReason(const std::filesystem::path& path)
 {
-    std::string reason = systemFailureReason();
+    FailureReason reason = systemFailureReason();
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return std::string(reasons::NotAFile);
+        return Reason::NotAFile;
     return reason;
 }
 

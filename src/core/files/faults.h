@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 namespace kelbrin::faults {
 
 // The calls of the file layer that can go wrong on a real machine.
@@ -22,10 +20,11 @@ enum class Effect {
 
 // Tests break each file operation in turn to prove that no command loses or
 // half-writes a file. Disks that fill up or vanish at the right moment cannot
-// be had on demand, so the layer asks this hook before every call. It is a
-// plain pointer, null in the program, and the one test on it is a branch that
-// always goes the same way, so the copy loop pays nothing measurable. Tests
-// set it through FaultHookScope and run one command at a time.
+// be had on demand, so the layer asks this hook before every system call, in
+// one place (calls.cpp). It is a plain pointer, null in the program, and the
+// one test on it is a branch that always goes the same way, so the copy loop
+// pays nothing measurable. Tests set it (through FaultInjection of their
+// support code) and run one command at a time.
 using Hook = Effect (*)(Call);
 inline Hook hook = nullptr;
 
@@ -34,24 +33,6 @@ inline Effect inject(Call call)
     if (hook == nullptr) [[likely]]
         return Effect::None;
     return hook(call);
-}
-
-// Asks the hook about a read of `size` bytes: false when it must fail. A
-// short read brings half the bytes, since a read may always bring fewer than
-// asked, but never none before the end.
-inline bool allowRead(std::size_t& size)
-{
-    switch (inject(Call::Read)) {
-    case Effect::None:
-        break;
-    case Effect::Fail:
-        return false;
-    case Effect::Short:
-        if (size > 1)
-            size /= 2;
-        break;
-    }
-    return true;
 }
 
 }  // namespace kelbrin::faults

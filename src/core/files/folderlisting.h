@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/reason.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,11 +24,11 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
 struct FolderListing {
     struct Unreadable {
         std::string name;
-        std::string reason;
+        FailureReason reason;
     };
     std::vector<std::string> names;
     std::vector<Unreadable> unreadable;
-    std::string failure;
+    FailureReason failure;
 };
 FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask);
 

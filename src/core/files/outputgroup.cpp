@@ -49,7 +49,7 @@ void OutputGroup::commit()
     for (const auto& [folder, placed] : folders) {
         if (flushFolder(folder))
             continue;
-        const std::string reason = systemFailureReason();
+        const FailureReason reason = systemFailureReason();
         for (const std::filesystem::path& path : placed)
             failed_.push_back({path, reason});
     }

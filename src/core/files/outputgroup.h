@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/outputfile.h"
+#include "files/reason.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,7 +37,7 @@ public:
     // An output that failed, and why (see systemFailureReason).
     struct Failure {
         std::filesystem::path finalPath;
-        std::string reason;
+        FailureReason reason;
     };
     // The outputs that failed since the last call, in the order seen.
     std::vector<Failure> takeFailures() { return std::exchange(failed_, {}); }

@@ -1,7 +1,7 @@
 #include "files/outputpair.h"
 
+#include "files/calls.h"
 #include "files/failurereason.h"
-#include "files/faults.h"
 #include "files/filesystem.h"
 #include "files/intentrecord.h"
 #include "files/temporaryname.h"
@@ -46,12 +46,8 @@ KeptAside keepAside(const std::filesystem::path& path, const std::filesystem::pa
 {
     if (backup.empty())
         return {true, false, {}};
-    std::error_code error;
-    if (faults::inject(faults::Call::Link) == faults::Effect::None) {
-        std::filesystem::create_hard_link(path, backup, error);
-        if (!error)
-            return {true, false, backup};
-    }
+    if (calls::link(path, backup) == calls::Support::Done)
+        return {true, false, backup};
     if (renameWithoutReplacing(path, backup))
         return {true, true, backup};
     return {true, false, {}};
@@ -95,14 +91,14 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second, std::string* reason
 {
     const auto failedNow = [reason](PairCommit commit) {
         if (reason != nullptr)
-            *reason = systemFailureReason();
+            *reason = systemFailureReason().words;
         return commit;
     };
     // A folder in the way of the second name is the one failure that can be
     // seen before anything is replaced.
     const auto folderInTheWay = [reason](PairCommit commit) {
         if (reason != nullptr)
-            *reason = reasons::FolderHasTheName;
+            *reason = wordsFor(Reason::FolderHasTheName);
         return commit;
     };
     if (isFolder(second.finalPath()))

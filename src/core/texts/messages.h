@@ -1,7 +1,10 @@
 #pragma once
 
+#include "files/reason.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The program's words, in one table: those of each file's outcome, which
 // the core produces, and those that the window and the command line say
@@ -33,6 +36,10 @@ inline std::string withReason(std::string line, std::string_view reason)
     if (!reason.empty())
         line += " (" + std::string(reason) + ")";
     return line;
+}
+inline std::string withReason(std::string line, const FailureReason& reason)
+{
+    return withReason(std::move(line), std::string_view(reason.words));
 }
 
 inline std::string cannotOpen(std::string_view name) { return "Cannot open: " + std::string(name); }

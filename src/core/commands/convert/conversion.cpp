@@ -31,14 +31,15 @@ bool hasExtension(const std::filesystem::path& path, std::string_view extension)
 
 FileOutcome refused(std::string line) { return FileOutcome::refused(std::move(line)); }
 // An input the system would not let us read, and why.
-FileOutcome openFailed(const std::string& name, std::string_view reason)
+FileOutcome openFailed(const std::string& name, const FailureReason& reason)
 {
-    return FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reason));
+    return FileOutcome::failed(messages::withReason(messages::cannotOpen(name), reason), reason.code);
 }
 FileOutcome openFailed(const std::string& name) { return openFailed(name, systemFailureReason()); }
-FileOutcome writeFailed(const std::filesystem::path& output, std::string_view reason)
+FileOutcome writeFailed(const std::filesystem::path& output, const FailureReason& reason)
 {
-    return FileOutcome::writeFailed(messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason));
+    return FileOutcome::writeFailed(messages::withReason(messages::cannotWrite(utf8FromPath(output.filename())), reason),
+                                    reason.code);
 }
 FileOutcome writeFailed(const std::filesystem::path& output) { return writeFailed(output, systemFailureReason()); }
 
@@ -51,7 +52,7 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
     case OutputTarget::IsAnInput:
         return refused(messages::wouldOverwriteInput(utf8FromPath(output.filename())));
     case OutputTarget::ReadOnly:
-        return writeFailed(output, reasons::ReadOnly);
+        return writeFailed(output, Reason::ReadOnly);
     case OutputTarget::Free:
         break;
     }

@@ -28,7 +28,7 @@ std::string refuseEditOutput(const EditOutput& output, const FilePair& pair)
     if (pair.isLoadedFile(output.path))
         return messages::wouldOverwriteLoadedFile(output.name);
     if (isReadOnly(output.path))
-        return messages::withReason(messages::cannotWrite(output.name), reasons::ReadOnly);
+        return messages::withReason(messages::cannotWrite(output.name), Reason::ReadOnly);
     return {};
 }
 

@@ -41,7 +41,8 @@ public:
         for (PlaylistFile* playlist : {&folderPlaylist_, &parentPlaylist_}) {
             if (!playlist->commit())
                 outcomes.push_back(FileOutcome::failed(
-                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason())));
+                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason()),
+                    playlist->failureReason().code));
         }
         return outcomes;
     }

@@ -17,7 +17,7 @@ PlaylistFile::PlaylistFile(const PlannedPlaylist& planned)
 {
 }
 
-void PlaylistFile::fail(std::string reason)
+void PlaylistFile::fail(FailureReason reason)
 {
     // The first failure is the one that tells.
     if (!failed_)

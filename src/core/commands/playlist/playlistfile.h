@@ -26,15 +26,15 @@ public:
 
     const std::string& name() const { return name_; }
     // Why it could not be written, in a few words; empty when unknown.
-    const std::string& failureReason() const { return reason_; }
+    const FailureReason& failureReason() const { return reason_; }
 
 private:
     std::filesystem::path path_;
     std::string name_;
     std::optional<OutputFile> output_;
     bool failed_ = false;
-    std::string reason_;
-    void fail(std::string reason);
+    FailureReason reason_;
+    void fail(FailureReason reason);
 };
 
 }  // namespace kelbrin

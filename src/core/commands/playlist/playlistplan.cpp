@@ -28,14 +28,14 @@ bool isForbidden(char c)
 
 bool canBePartOfFileName(std::string_view text) { return std::ranges::none_of(text, isForbidden); }
 
-std::string fileNameRefusal(std::string_view text)
+FailureReason fileNameRefusal(std::string_view text)
 {
     const auto forbidden = std::ranges::find_if(text, isForbidden);
     if (forbidden == text.end())
         return {};
     if (ForbiddenInNames.find(*forbidden) == std::string_view::npos)
-        return "a file name cannot hold control characters";
-    return reasons::forbiddenCharacter(*forbidden);
+        return Reason::ControlCharacter;
+    return FailureReason::forbiddenCharacter(*forbidden);
 }
 
 PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::string& artistText)
@@ -62,7 +62,7 @@ std::array<PlannedPlaylist, 2> plannedPlaylists(const PlaylistPlan& plan)
         PlannedPlaylist{plan.parentPlaylist, plan.parentPlaylistName, plan.parentPlaylistRefusal}};
     for (PlannedPlaylist& playlist : playlists) {
         if (playlist.refusal.empty() && isReadOnly(playlist.path))
-            playlist.refusal = reasons::ReadOnly;
+            playlist.refusal = Reason::ReadOnly;
     }
     return playlists;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/fileoutcome.h"
+#include "files/reason.h"
 
 #include <array>
 #include <filesystem>
@@ -17,7 +18,7 @@ struct PlaylistPlan {
     // Empty when the artist text cannot be part of a file name.
     std::filesystem::path parentPlaylist;
     // Why, when it is empty: the character that a name cannot hold.
-    std::string parentPlaylistRefusal;
+    FailureReason parentPlaylistRefusal;
     // The playlists' file names as UTF-8, for the status log.
     std::string folderPlaylistName;
     std::string parentPlaylistName;
@@ -33,7 +34,7 @@ PlaylistPlan planPlaylists(const std::filesystem::path& folder, const std::strin
 struct PlannedPlaylist {
     std::filesystem::path path;
     std::string name;
-    std::string refusal;
+    FailureReason refusal;
 };
 std::array<PlannedPlaylist, 2> plannedPlaylists(const PlaylistPlan& plan);
 
@@ -48,6 +49,6 @@ bool canBePartOfFileName(std::string_view text);
 
 // Why `text` cannot be part of a file name, naming its first such character;
 // empty when it can.
-std::string fileNameRefusal(std::string_view text);
+FailureReason fileNameRefusal(std::string_view text);
 
 }  // namespace kelbrin

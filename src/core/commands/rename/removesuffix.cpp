@@ -39,10 +39,10 @@ public:
         if (!everything || !planned_)
             return failures;
         if (!renamed_.empty() && !flushFolder(context_.folder)) {
-            const std::string reason = systemFailureReason();
+            const FailureReason reason = systemFailureReason();
             for (const std::string& name : renamed_)
                 failures.push_back({messages::withReason(messages::cannotRename(name), reason), false,
-                                    FileOutcome::Kind::FailedAfterAll});
+                                    FileOutcome::Kind::FailedAfterAll, reason.code});
         }
         renamed_.clear();
         intent_.finish();
@@ -95,24 +95,24 @@ SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const s
         plan.outcome = FileOutcome::unchanged();
         return plan;
     }
-    const auto cannotRename = [&](std::string_view reason) {
-        plan.outcome = FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason));
+    const auto cannotRename = [&](const FailureReason& reason) {
+        plan.outcome = FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason), reason.code);
         return plan;
     };
     // A name that was nothing but the mark leaves no name to give the file;
     // and a folder that has taken the selected file's place since the
     // selection was made is not the user's to rename.
     if (newName.empty())
-        return cannotRename(reasons::NoNameLeft);
+        return cannotRename(Reason::NoNameLeft);
     if (!isExistingFile(plan.oldPath)) {
         std::error_code error;
-        return cannotRename(std::filesystem::exists(plan.oldPath, error) ? reasons::NotAFile : reasons::NoSuchFile);
+        return cannotRename(std::filesystem::exists(plan.oldPath, error) ? Reason::NotAFile : Reason::NoSuchFile);
     }
     const std::filesystem::path newPath = plan.oldPath.parent_path() / pathFromUtf8(newName);
     // A file of the new name is never replaced, though it may not be listed.
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(newPath, error)))
-        return cannotRename(reasons::exists(newName));
+        return cannotRename(FailureReason::exists(newName));
     plan.newPath = newPath;
     plan.newName = newName;
     return plan;
@@ -124,12 +124,12 @@ FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string&
     if (!plan.renames())
         return plan.outcome;
     if (!renameWithoutReplacing(plan.oldPath, plan.newPath)) {
-        const std::string reason = systemFailureReason();
+        const FailureReason systemReason = systemFailureReason();
         // The name may have been taken since the plan: say by whom.
         std::error_code error;
         const bool taken = std::filesystem::exists(std::filesystem::symlink_status(plan.newPath, error));
-        return FileOutcome::failed(
-            messages::withReason(messages::cannotRename(name), taken ? reasons::exists(plan.newName) : reason));
+        const FailureReason reason = taken ? FailureReason::exists(plan.newName) : systemReason;
+        return FileOutcome::failed(messages::withReason(messages::cannotRename(name), reason), reason.code);
     }
     return {};
 }

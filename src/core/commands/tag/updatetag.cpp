@@ -56,9 +56,9 @@ std::string titleBaseName(const std::string& name, const TagInputs& inputs)
     return base;
 }
 
-FileOutcome cannotTag(const std::string& name, std::string_view reason)
+FileOutcome cannotTag(const std::string& name, const FailureReason& reason)
 {
-    return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reason));
+    return FileOutcome::failed(messages::withReason(messages::cannotTag(name), reason), reason.code);
 }
 
 // A tag written but not yet known to be on the disk, with what undoes it.
@@ -74,7 +74,7 @@ struct WrittenTag {
 FileOutcome settleTag(WrittenTag& written)
 {
     if (!written.file.flush()) {
-        const std::string reason = systemFailureReason();
+        const FailureReason reason = systemFailureReason();
         undoFailedWrite(written.file, written.length, written.earlierTag);
         written.file.flush();
         return cannotTag(written.name, reason);
@@ -100,7 +100,7 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     const std::string name = fileNameText(path);
     // Root may write anything; the owner's write bit says what the user meant.
     if (isReadOnly(path))
-        return cannotTag(name, reasons::ReadOnly);
+        return cannotTag(name, Reason::ReadOnly);
     file = File::open(path, mode);
     if (!file.isOpen())
         return cannotTag(name, openFailureReason(path));
@@ -135,7 +135,7 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written)
     const TagReading& reading = plan.reading;
     const std::int64_t offset = reading.existingTag ? reading.length - TagSize : reading.length;
     if (!writeRecordAt(plan.file, offset, reading.record)) {
-        const std::string reason = systemFailureReason();
+        const FailureReason reason = systemFailureReason();
         undoFailedWrite(plan.file, reading.length, reading.existingTag);
         return cannotTag(plan.name, reason);
     }

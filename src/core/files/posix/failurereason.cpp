@@ -1,56 +1,79 @@
-// The reasons of failed calls on POSIX systems: errno in plain words.
+// The reasons of failed calls on POSIX systems: errno as a reason code.
 #include "files/failurereason.h"
+#include "files/systemcalls.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace kelbrin {
 
-std::string reasonForError(int code)
+namespace {
+
+Reason codeFor(int error)
 {
-    switch (code) {
+    switch (error) {
     case 0:
-        return {};
+        return Reason::None;
     case ENOENT:
-        return "no such file or folder";
+        return Reason::NoSuchFile;
     case EACCES:
     case EPERM:
-        return "no permission";
+        return Reason::NoPermission;
     case EROFS:
-        return "read-only disk";
+        return Reason::ReadOnlyDisk;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-        return "disk full";
+        return Reason::DiskFull;
     case EISDIR:
-        return "a folder has that name";
+        return Reason::FolderHasTheName;
     case ENAMETOOLONG:
-        return "name too long";
+        return Reason::NameTooLong;
     case EIO:
-        return "disk error";
+        return Reason::DiskError;
     case EBUSY:
     case ETXTBSY:
-        return "in use";
+        return Reason::InUse;
     case EMFILE:
     case ENFILE:
-        return "too many open files";
+        return Reason::TooManyOpenFiles;
     case EFBIG:
-        return "file too large";
+        return Reason::FileTooLarge;
     case EEXIST:
-        return "exists";
+        return Reason::Exists;
     default:
-        break;
+        return Reason::SystemText;
     }
-    // The system's own words, as a reason inside a sentence.
-    std::string text = std::strerror(code);
+}
+
+// The system's own words, as a reason inside a sentence.
+std::string systemText(int error)
+{
+    std::string text = std::strerror(error);
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] < 'A' || text[1] > 'Z'))
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }
 
-std::string systemFailureReason() { return reasonForError(errno); }
+}  // namespace
+
+FailureReason reasonForError(int code)
+{
+    const Reason reason = codeFor(code);
+    return reason == Reason::SystemText ? FailureReason::systemText(systemText(code)) : FailureReason(reason);
+}
+
+FailureReason systemFailureReason() { return reasonForError(errno); }
 
 void clearSystemFailure() { errno = 0; }
 
 }  // namespace kelbrin
+
+namespace kelbrin::platform {
+
+int lastError() { return errno; }
+
+void setLastError(int code) { errno = code; }
+
+}  // namespace kelbrin::platform

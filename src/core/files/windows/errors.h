@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "files/windows/win32.h"
 
 // Error codes of newer Windows headers that mingw-w64's may lack.
 #ifndef ERROR_DIRECTORY_NOT_SUPPORTED

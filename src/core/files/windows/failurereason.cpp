@@ -1,55 +1,78 @@
-// The reasons of failed calls on Windows: the thread's last error in plain words.
+// The reasons of failed calls on Windows: the thread's last error as a reason code.
 #include "files/failurereason.h"
+#include "files/systemcalls.h"
 #include "files/windows/errors.h"
-
-#include <windows.h>
 
 namespace kelbrin {
 
-std::string reasonForError(int code)
+namespace {
+
+Reason codeFor(DWORD error)
 {
-    switch (static_cast<DWORD>(code)) {
+    switch (error) {
     case ERROR_SUCCESS:
-        return {};
+        return Reason::None;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return "no such file or folder";
+        return Reason::NoSuchFile;
     case ERROR_ACCESS_DENIED:
-        return "no permission";
+        return Reason::NoPermission;
     case ERROR_WRITE_PROTECT:
-        return "read-only disk";
+        return Reason::ReadOnlyDisk;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return "disk full";
+        return Reason::DiskFull;
     case ERROR_DIRECTORY_NOT_SUPPORTED:
-        return "a folder has that name";
+        return Reason::FolderHasTheName;
     case ERROR_FILENAME_EXCED_RANGE:
-        return "name too long";
+        return Reason::NameTooLong;
     case ERROR_INVALID_NAME:
-        return "not a valid name";
+        return Reason::NotAValidName;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return "in use";
+        return Reason::InUse;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-        return "exists";
+        return Reason::Exists;
     default:
-        break;
+        return Reason::SystemText;
     }
-    // The system's own words, without the full stop and line break it ends with.
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    ::LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    return reason;
 }
 
-std::string systemFailureReason() { return reasonForError(static_cast<int>(::GetLastError())); }
+// The system's own words, without the full stop and line break it ends with.
+std::string systemText(int code)
+{
+    const auto error = static_cast<DWORD>(code);
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    ::LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
+        words.pop_back();
+    return words;
+}
+
+}  // namespace
+
+FailureReason reasonForError(int code)
+{
+    const auto error = static_cast<DWORD>(code);
+    const Reason reason = codeFor(error);
+    return reason == Reason::SystemText ? FailureReason::systemText(systemText(code)) : FailureReason(reason);
+}
+
+FailureReason systemFailureReason() { return reasonForError(static_cast<int>(::GetLastError())); }
 
 void clearSystemFailure() { ::SetLastError(ERROR_SUCCESS); }
 
 }  // namespace kelbrin
+
+namespace kelbrin::platform {
+
+int lastError() { return static_cast<int>(::GetLastError()); }
+
+void setLastError(int code) { ::SetLastError(static_cast<DWORD>(code)); }
+
+}  // namespace kelbrin::platform
