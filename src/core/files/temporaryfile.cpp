@@ -63,7 +63,8 @@ bool TemporaryFile::putInPlace(const std::filesystem::path& finalPath)
     if (!isOpen())
         return fail();
     platform::takeOverAttributes(file_.handle_, finalPath);
-    if (path_.empty()) {
+    const bool unnamed = path_.empty();
+    if (unnamed) {
         // A new name is taken in one step, and never from another file.
         switch (calls::nameUnnamed(file_.handle_, finalPath)) {
         case calls::Naming::Done:
@@ -77,10 +78,10 @@ bool TemporaryFile::putInPlace(const std::filesystem::path& finalPath)
         // Replacing takes a hidden name first, then the rename below.
         for (int attempt = 0; attempt < HiddenNameAttempts && path_.empty(); ++attempt) {
             const std::filesystem::path candidate = platform::newHiddenName(folder_);
-            const calls::Naming named = platform::nameUnnamed(file_.handle_, candidate);
-            if (named == calls::Naming::Done)
+            const calls::Naming linked = platform::nameUnnamed(file_.handle_, candidate);
+            if (linked == calls::Naming::Done)
                 path_ = candidate;
-            else if (named == calls::Naming::Failed)
+            else if (linked == calls::Naming::Failed)
                 break;
         }
         if (path_.empty())
@@ -88,7 +89,11 @@ bool TemporaryFile::putInPlace(const std::filesystem::path& finalPath)
     }
     // The data were flushed before; a close error now would be a late report
     // of the same writes, and still means the file is not what was meant.
-    if (!file_.close() || !calls::renameReplacing(path_, finalPath))
+    // Putting a file in place is one call to break, whichever way it goes:
+    // a file without a name met it in nameUnnamed above.
+    if (!file_.close())
+        return fail();
+    if (!(unnamed ? platform::renameReplacing(path_, finalPath) : calls::renameReplacing(path_, finalPath)))
         return fail();
     path_.clear();
     return true;
