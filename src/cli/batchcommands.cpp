@@ -42,7 +42,8 @@ TagInputs tagInputsFor(const Invocation& invocation, const FolderWork& work)
                      .comment = composed(invocation.comment.value_or(std::string())),
                      .previous = invocation.previous,
                      .noName = invocation.keepTitle,
-                     .compose = composed};
+                     .compose = composed,
+                     .addId3v2 = invocation.addId3v2};
 }
 
 // The Create .m3u command takes the Artist field as it stands.

@@ -38,6 +38,7 @@ inline std::string_view changedWord(Command command)
     case Command::Cut: return "cut";
     case Command::Join: return "joined";
     case Command::Length: return "measured";
+    case Command::Show: return "shown";
     case Command::None: break;
     }
     return "done";

@@ -7,6 +7,7 @@ namespace kelbrin::cli {
 
 // Each runs one command to its end and returns the exit code.
 int runBatchCommand(const Invocation& invocation, ConsoleOutput& output);
+int runShow(const Invocation& invocation, ConsoleOutput& output);
 int runLength(const Invocation& invocation, ConsoleOutput& output);
 int runCutCommand(const Invocation& invocation, ConsoleOutput& output);
 int runJoinCommand(const Invocation& invocation, ConsoleOutput& output);

@@ -7,7 +7,7 @@ namespace kelbrin::cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 15> Options{{
+constexpr std::array<OptionSpec, 17> Options{{
     {Option::Recursive, "recursive", 'r', "",
      "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
      "not followed"},
@@ -21,6 +21,10 @@ constexpr std::array<OptionSpec, 15> Options{{
     {Option::Previous, "previous", 0, "", "keep what an existing tag holds where a field is empty"},
     {Option::KeepTitle, "keep-title", 0, "",
      "with --previous: keep the existing title too (the window checks NoName with Previous)"},
+    {Option::AddId3v2, "add-id3v2", 0, "", "also give a file without an ID3v2 tag a new one (ID3v2.4), in front of its stream"},
+    {Option::Json, "json", 0, "",
+     "one JSON array on standard output, an object a file: \"file\", \"id3v1\" and \"id3v2\" (null where the file "
+     "has no such tag; \"id3v2\" has its \"version\")"},
     {Option::Mark, "mark", 0, "MARK", "the mark to take off: '!' (the default) or '!!s'"},
     {Option::Output, "output", 'o', "NAME", "the outputs' base name; with a folder, taken from where you stand"},
     {Option::Adjust, "adjust", 0, "", "let FILE2 overlap the last 190 bytes of FILE1 (two constant 128 kbit/s, 44.1 kHz stereo streams only)"},
@@ -48,14 +52,20 @@ const std::vector<CommandSpec>& commandTable()
          "holding an MP3 stream) into an .mp3 file of the same name.\n"
          "In a folder, its .wav files are taken.",
          {Option::Recursive, Option::DryRun, Option::Verbose}, 1, AnyNumber},
-        {Command::Tag, "tag", FilesOrFolders, "write ID3 version 1 tags (Artist and Album from the folders)",
+        {Command::Tag, "tag", FilesOrFolders, "write ID3 tags (Artist and Album from the folders)",
          "Writes an ID3 version 1 tag into each .mp3 and .wav file: the title from the\n"
          "file name without its first three characters (\"01 Intro.mp3\" gets \"Intro\"),\n"
          "and the fields below. Artist and Album default, for each folder, to the names\n"
          "of the folder above and of the folder itself, as the window fills them when\n"
-         "that folder is opened.",
+         "that folder is opened.\n"
+         "\n"
+         "A file that begins with an ID3v2.3 or 2.4 tag has its title, artist, album,\n"
+         "year, comment and track frames set to the same values, whole (not cut at 30\n"
+         "characters, in Unicode where needed); every other frame stays as it was. A\n"
+         "field kept by --previous or --keep-title leaves its frame as it is; an empty\n"
+         "field removes it. A file that holds no MPEG audio is not tagged.",
          {Option::Recursive, Option::DryRun, Option::Verbose, Option::Artist, Option::Album, Option::Year,
-          Option::Comment, Option::Previous, Option::KeepTitle},
+          Option::Comment, Option::Previous, Option::KeepTitle, Option::AddId3v2},
          1, AnyNumber},
         {Command::M3u, "m3u", FilesOrFolders, "write the folder's playlist and the one in the folder above",
          "Writes both playlists of each folder, its .mp3 and .wav files in list order:\n"
@@ -76,6 +86,11 @@ const std::vector<CommandSpec>& commandTable()
          "and .wav files are taken. A file that the editor refuses gets its reason on\n"
          "standard error.",
          {Option::Recursive}, 1, AnyNumber},
+        {Command::Show, "show", FilesOrFolders, "print what the ID3 tags of each file hold",
+         "Prints, for each file, what its ID3 version 1 and version 2 tags hold: title,\n"
+         "artist, album, year, comment and track, and the tag versions. In a folder,\n"
+         "its .mp3 and .wav files are taken.",
+         {Option::Recursive, Option::Json}, 1, AnyNumber},
         {Command::Cut, "cut", "FILE POSITION", "cut a file in two at a time position",
          "Cuts FILE at POSITION into two wrapped files, NAME1.wav and NAME2.wav (NAME is\n"
          "\"NewFileName\" unless given). POSITION is minutes, seconds and milliseconds as\n"

@@ -62,6 +62,21 @@ std::string fieldText(const TagRecord& record, id3v1::Field field)
     return utf8FromLatin1(text);
 }
 
+// The frames an ID3v2 tag would get: a value in full, "" where its frame
+// goes; a frame left as it is is not named.
+std::string id3v2ValuesText(const Id3v2Values& values)
+{
+    const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
+        {"title", &values.title}, {"artist", &values.artist},   {"album", &values.album},
+        {"year", &values.year},   {"comment", &values.comment}, {"track", &values.track},
+    };
+    std::string text;
+    for (const auto& [what, value] : fields)
+        if (*value)
+            text += (text.empty() ? "" : ", ") + std::string(what) + " \"" + **value + "\"";
+    return text;
+}
+
 FileOutcome planSetTag(const std::filesystem::path& input, const std::string& name, const TagInputs& inputs)
 {
     const TagPlan plan = planTag(input, inputs);
@@ -70,9 +85,15 @@ FileOutcome planSetTag(const std::filesystem::path& input, const std::string& na
     const auto quoted = [&plan](std::string_view what, id3v1::Field field) {
         return std::string(what) + " \"" + fieldText(*plan.record, field) + "\"";
     };
-    return done(texts::wouldTag(name) + " (" + quoted("title", id3v1::Title) + ", " + quoted("artist", id3v1::Artist)
-                + ", " + quoted("album", id3v1::Album) + ", " + quoted("year", id3v1::Year) + ", "
-                + quoted("comment", id3v1::Comment) + ")");
+    std::string line = texts::wouldTag(name) + " (" + quoted("title", id3v1::Title) + ", "
+        + quoted("artist", id3v1::Artist) + ", " + quoted("album", id3v1::Album) + ", " + quoted("year", id3v1::Year)
+        + ", " + quoted("comment", id3v1::Comment) + ")";
+    if (plan.id3v2Values)
+        line += "; ID3v" + plan.id3v2Version + ": " + id3v2ValuesText(*plan.id3v2Values)
+            + (plan.rewritesFile ? " (the file written anew)" : "");
+    if (!plan.outcome.statusLine.empty())
+        line += "; " + plan.outcome.statusLine;
+    return done(std::move(line));
 }
 
 FileOutcome planRenaming(const FolderWork& work, const std::string& name, std::string_view mark)

@@ -1,6 +1,7 @@
 #include "cli/helptext.h"
 
 #include "cli/commandtable.h"
+#include "formats/id3v2/tagtext.h"
 
 #include <algorithm>
 
@@ -101,7 +102,13 @@ std::string helpText(Command command)
     return spec ? commandHelp(*spec) : programHelp();
 }
 
-std::string versionText() { return std::string("kelbrin-cli ") + KELBRIN_VERSION + "\n"; }
+std::string versionText()
+{
+    const std::string library = id3v2LibraryName();
+    return std::string("kelbrin-cli ") + KELBRIN_VERSION + "\n"
+         + (library.empty() ? std::string("ID3v2 tags: left as they are (built without TagLib)\n")
+                            : "ID3v2 tags: read and written with " + library + "\n");
+}
 
 std::string helpHint(Command command)
 {

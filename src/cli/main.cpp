@@ -29,6 +29,7 @@ int run(const Invocation& invocation)
                          terminalColumns());
     switch (invocation.command) {
     case Command::Length: return runLength(invocation, output);
+    case Command::Show: return runShow(invocation, output);
     case Command::Cut: return runCutCommand(invocation, output);
     case Command::Join: return runJoinCommand(invocation, output);
     default: return runBatchCommand(invocation, output);

@@ -164,6 +164,8 @@ private:
         case Option::Mark: invocation_.mark = value; break;
         case Option::Output: invocation_.output = value; break;
         case Option::Adjust: invocation_.adjust = true; break;
+        case Option::AddId3v2: invocation_.addId3v2 = true; break;
+        case Option::Json: invocation_.json = true; break;
         }
     }
 

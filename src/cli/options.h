@@ -7,7 +7,7 @@
 
 namespace kelbrin::cli {
 
-enum class Command { None, Convert, ToMp3, Tag, M3u, RemoveMark, Length, Cut, Join };
+enum class Command { None, Convert, ToMp3, Tag, M3u, RemoveMark, Length, Show, Cut, Join };
 
 // What was asked for on the command line.
 struct Invocation {
@@ -25,6 +25,9 @@ struct Invocation {
     std::optional<std::string> comment;
     bool previous = false;
     bool keepTitle = false;
+    bool addId3v2 = false;
+    // show
+    bool json = false;
     // remove-mark
     std::string mark = "!";
     // cut and join

@@ -712,3 +712,77 @@ TEST(CommandLine, NamesReachATerminalSafelyAndAPipeAsStored)
 
 }  // namespace
 }  // namespace kelbrin::test
+
+namespace kelbrin::test {
+namespace {
+
+TEST(CommandLine, TagRefusesFilesThatHoldNoAudioAndLeavesThemAlone)
+{
+    TempFolder tree;
+    const fs::path album = tree.path() / "Band" / "Live";
+    write(album / "01 Intro.mp3", standardStream(BytesPerSecond));
+    write(album / "cover.jpg", concat({Bytes{std::byte{0xFF}, std::byte{0xD8}, std::byte{0xFF}, std::byte{0xE0}}, bytesOf("JFIF")}));
+    write(album / "Live.m3u", bytesOf("01 Intro.mp3\r\n"));
+    write(album / "readme.txt", bytesOf("notes\n"));
+    const CliRun run = runCli({"tag", "Band/Live/01 Intro.mp3", "Band/Live/cover.jpg", "Band/Live/Live.m3u", "Band/Live/readme.txt"},
+                              tree.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<std::string> lines = run.errLines();
+    for (const char* line : {"Not an MP3 file: cover.jpg", "Not an MP3 file: Live.m3u", "Not an MP3 file: readme.txt",
+                             "1 tagged, 0 unchanged, 0 skipped, 3 failed"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in:\n" << run.err;
+    EXPECT_EQ(readAll(album / "Live.m3u"), bytesOf("01 Intro.mp3\r\n"));
+    EXPECT_EQ(readAll(album / "readme.txt"), bytesOf("notes\n"));
+    EXPECT_EQ(readAll(album / "01 Intro.mp3").size(), BytesPerSecond + 128);
+}
+
+// A JSON value of the output, as Python's json module reads it: the test
+// does not parse JSON itself.
+std::string jsonValue(const std::string& json, const fs::path& folder, const std::string& expression)
+{
+    const fs::path file = folder / "show.json";
+    std::ofstream(file, std::ios::binary) << json;
+    const fs::path out = folder / "value.txt";
+    const std::string command = "/usr/bin/python3 -c \"import json, sys; d = json.load(open(sys.argv[1], encoding='utf-8')); "
+                                "sys.stdout.write(str(" + expression + "))\" '" + file.string() + "' > '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return "(not JSON)";
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CommandLine, ShowPrintsWhatTheTagsHold)
+{
+    TempFolder tree;
+    const fs::path album = tree.path() / "Band" / "Live";
+    write(album / "01 Intro.mp3", standardStream(BytesPerSecond));
+    write(album / "02 Caf\u00e9.mp3", standardStream(BytesPerSecond));
+    write(album / "03 Bare.mp3", standardStream(BytesPerSecond));
+    write(album / "04 Old.mp3", concat({id3v2Tag(300), standardStream(BytesPerSecond)}));
+    ASSERT_EQ(runCli({"tag", "--year", "2001", "--add-id3v2", "Band/Live/01 Intro.mp3", "Band/Live/02 Caf\u00e9.mp3"},
+                     tree.path()).exitCode, 0);
+
+    const CliRun text = runCli({"show", "Band/Live/01 Intro.mp3", "Band/Live/03 Bare.mp3"}, tree.path());
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_TRUE(contains(text.out, "Band/Live/01 Intro.mp3\n")) << text.out;
+    EXPECT_TRUE(contains(text.out, "  ID3v1\n    title    Intro\n    artist   Band\n    album    Live\n    year     2001\n"))
+        << text.out;
+    EXPECT_TRUE(contains(text.out, "Band/Live/03 Bare.mp3\n  no tags\n")) << text.out;
+
+    const CliRun json = runCli({"show", "--json", "-r", "Band"}, tree.path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "len(d)"), "4");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "d[0]['file']"), "Band/Live/01 Intro.mp3");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "d[0]['id3v1']['title']"), "Intro");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "d[2]['id3v1']"), "None");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "d[3]['id3v2']['version']"), "2.3");
+    if (contains(runCli({"--version"}, tree.path()).out, "TagLib")) {
+        EXPECT_EQ(jsonValue(json.out, tree.path(), "d[0]['id3v2']['version']"), "2.4");
+        EXPECT_EQ(jsonValue(json.out, tree.path(), "d[1]['id3v2']['title']"), "Caf\u00e9");
+        EXPECT_EQ(jsonValue(json.out, tree.path(), "d[1]['id3v2']['track']"), "2");
+        EXPECT_EQ(jsonValue(json.out, tree.path(), "d[3]['id3v2']['title']"), "Title");
+    }
+}
+
+}  // namespace
+}  // namespace kelbrin::test

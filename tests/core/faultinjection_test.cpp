@@ -6,6 +6,7 @@
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
 #include "editor_fixtures.h"
+#include "id3v2builder.h"
 #include "folderstate.h"
 #include "commands/playlist/createm3u.h"
 #include "commands/rename/removesuffix.h"
@@ -103,7 +104,9 @@ std::vector<CommandCase> commandCases()
          batch([](WindowContext& c) { runToMp3(c); }),
          {{"a.mp3", {"a.wav"}}, {"b.mp3", {"b.wav"}}}},
         {"SetTag",
-         {{{"01 a.mp3", mp3(3'000, true)}, {"02 b.mp3", mp3(3'000, false)}}},
+         {{{"01 a.mp3", mp3(3'000, true)}, {"02 b.mp3", mp3(3'000, false)},
+           {"03 c.mp3", concat({id3v2TagOf({3, {{"TIT2", latin1Text("Old")}}, 512}), mp3(3'000, true)})},
+           {"04 d.mp3", concat({id3v2TagOf({4, {{"TIT2", latin1Text("Old")}}, 0}), mp3(3'000, false)})}}},
          batch([tagInputs](WindowContext& c) { runSetTag(c, tagInputs); })},
         {"CreateM3u",
          {{{"a.mp3", mp3(300, false)}, {"b.mp3", mp3(300, false)}, {"Album.m3u", oldContent("m3u")}}},

@@ -12,6 +12,7 @@
 #include "files/faults.h"
 #include "files/folderlisting.h"
 #include "folderstate.h"
+#include "id3v2builder.h"
 #include "commands/playlist/createm3u.h"
 #include "commands/rename/removesuffix.h"
 #include "commands/tag/updatetag.h"
@@ -138,8 +139,12 @@ std::vector<PowerCase> powerCases()
              if (pair.load(f, "a.mp3", "b.mp3").loaded)
                  runJoin(pair, "joined", false, buffer);
          }},
-        {"SetTag", {{"a.mp3", large}, {"b.mp3", concat({standardStream(9'000), tagRecord()})}},
-         [tag](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [tag](WindowContext& c) { runSetTag(c, tag); }); }},
+        {"SetTag", {{"a.mp3", large}, {"b.mp3", concat({standardStream(9'000), tagRecord()})},
+                    {"c.mp3", concat({id3v2TagOf({3, {{"TIT2", latin1Text("Old")}}, 512}), standardStream(9'000)})},
+                    {"d.mp3", concat({id3v2TagOf({4, {{"TIT2", latin1Text("Old")}}, 0}), standardStream(9'000)})}},
+         [tag](const fs::path& f) {
+             batchOf(f, {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}, [tag](WindowContext& c) { runSetTag(c, tag); });
+         }},
         {"CreateM3u", {{"a.mp3", large}, {"b.mp3", large}, {"album.m3u", earlier}},
          [](const fs::path& f) { batchOf(f, {"a.mp3", "b.mp3"}, [](WindowContext& c) { runCreateM3u(c, "Artist"); }); }},
         // A tag that lengthens a file: the length may reach the journal

@@ -52,11 +52,14 @@ std::string lastRecord(const Bytes& file)
     return std::string(reinterpret_cast<const char*>(file.data()) + file.size() - 128, 128);
 }
 
+// The bytes of an MP3 file: a frame header, then anything. Set Tag tags
+// nothing else.
 Bytes filler(std::size_t size, unsigned char seed = 1)
 {
+    const Bytes frameStart = standardStream(4);
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = std::byte(static_cast<unsigned char>(seed + i * 13));
+        bytes[i] = i < frameStart.size() ? frameStart[i] : std::byte(static_cast<unsigned char>(seed + i * 13));
     return bytes;
 }
 
@@ -294,7 +297,6 @@ TEST_P(TagPlacement, RecordReplacesATagOrIsAppended)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TagPlacement, testing::Values(
-    PlacementCase{"empty file", {}, false},
     PlacementCase{"shorter than a tag", filler(50), false},
     PlacementCase{"one byte short of a tag", filler(127), false},
     PlacementCase{"short file beginning with TAG", concat({bytesOf("TAG"), filler(97)}), false},

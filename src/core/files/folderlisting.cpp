@@ -3,6 +3,7 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/intentrecord.h"
+#include "files/overwriterecord.h"
 #include "files/pathpieces.h"
 #include "files/temporaryname.h"
 
@@ -93,9 +94,13 @@ namespace {
 
 // Listing is when leftovers of a killed run are seen. Its records first:
 // putting a file back may need a name kept aside, which the temporaries'
-// cleaning would otherwise judge on its own.
+// cleaning would otherwise judge on its own. Old bytes go back before the
+// intents are settled, so that a file is whole again before anything
+// renames or removes it.
 void clearLeftovers(const std::filesystem::path& folder, const std::vector<std::string>& hidden)
 {
+    for (const std::string& name : hidden)
+        recoverOverwriteRecord(folder, name);
     for (const std::string& name : hidden)
         recoverIntentRecord(folder, name);
     for (const std::string& name : hidden)

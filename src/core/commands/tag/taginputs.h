@@ -21,6 +21,9 @@ struct TagInputs {
     // be stored decomposed. The core has no Unicode tables of its own: the
     // front end lends its own. Without it, names are taken as stored.
     std::function<std::string(const std::string&)> compose{};
+    // A file without an ID3v2 tag gets a new one too (ID3v2.4, in front of
+    // its stream); without this, only a tag already there is kept in step.
+    bool addId3v2 = false;
 };
 
 }  // namespace kelbrin

@@ -5,6 +5,13 @@
 #include "files/file.h"
 #include "files/filesystem.h"
 #include "files/intentrecord.h"
+#include "files/outputfile.h"
+#include "files/copy.h"
+#include "commands/tag/filestart.h"
+#include "commands/tag/id3v2update.h"
+#include "commands/tag/id3v2values.h"
+#include "commands/tag/inplacetags.h"
+#include "formats/id3v2/id3v2.h"
 #include "commands/tag/nametext.h"
 #include "commands/tag/tagrecord.h"
 #include "commands/tag/utf8text.h"
@@ -84,13 +91,67 @@ FileOutcome settleTag(WrittenTag& written)
     return {};
 }
 
-// What Set Tag finds in a file before it writes: its length, the tag there
-// and the record that it will write. The dry run reads the same.
+// The file with its new ID3v2 tag, which no longer fits where the old one
+// was, in a new file that takes its place once whole and on the disk.
+FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string& name, File& file,
+                           std::int64_t length, bool endsInTag, std::int64_t oldTagSize,
+                           const std::vector<std::byte>& newTag, const TagRecord& record)
+{
+    OutputFile output(path);
+    const std::int64_t audio = length - oldTagSize - (endsInTag ? TagSize : 0);
+    CopyBuffer buffer = makeCopyBuffer();
+    const bool written = output.isOpen() && file.seek(oldTagSize)
+                      && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
+                      && output.file().write(record.data(), record.size());
+    if (!written || !output.commit())
+        return cannotTag(name, systemFailureReason());
+    return {};
+}
+
+// The line for an ID3v2 tag that is left as it was, the ID3v1 tag written.
+std::string untouchedTagLine(Id3v2Update::Kind kind, const std::string& name)
+{
+    switch (kind) {
+    case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
+    case Id3v2Update::Kind::Damaged: return messages::withReason(messages::id3v2NotUpdated(name), reasons::Damaged);
+    default: return {};
+    }
+}
+
+// What Set Tag finds in a file before it writes: its length, the tags there,
+// the record that it will write and what becomes of an ID3v2 tag at the
+// file's start. The dry run reads the same.
 struct TagReading {
     std::int64_t length = 0;
     std::optional<TagRecord> existingTag;
     TagRecord record{};
+    // The ID3v2 tag that begins the file, whole; empty when none does.
+    std::vector<std::byte> id3v2Tag;
+    // The values its frames get, and the tag with them (`Updated`), or why
+    // it stays as it is.
+    Id3v2Values id3v2Values;
+    Id3v2Update id3v2;
+
+    bool rewritesId3v2() const { return id3v2.kind == Id3v2Update::Kind::Updated && !id3v2.tag.empty(); }
+    // A new ID3v2 tag of another size than the old one (or none) moves the
+    // audio: the file is written anew.
+    bool rewritesFile() const { return rewritesId3v2() && id3v2.tag.size() != id3v2Tag.size(); }
+    std::int64_t id3v1Offset() const { return existingTag ? length - TagSize : length; }
 };
+
+// Only a tag at the file's start is kept in step; a file without one gets a
+// new one only when asked.
+void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs& inputs)
+{
+    if (reading.id3v2Tag.empty() && !inputs.addId3v2)
+        return;
+    reading.id3v2Values = id3v2ValuesFor(baseName, inputs);
+    if (!reading.id3v2Tag.empty()) {
+        reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values);
+        return;
+    }
+    reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
+}
 
 // The file as Set Tag opens it (read-write, or only for reading to plan),
 // with the reading; else the failure outcome.
@@ -107,40 +168,96 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     reading.length = file.size();
     if (reading.length < 0 || !readExistingTag(file, reading.length, reading.existingTag))
         return cannotTag(name, systemFailureReason());
-    reading.record = renderTagRecord(reading.existingTag, titleBaseName(name, inputs), inputs);
+    TaggedFileStart start = readTaggedFileStart(file, reading.length, reading.existingTag.has_value());
+    if (start.kind == TaggedFileStart::Kind::ReadError)
+        return cannotTag(name, systemFailureReason());
+    if (start.kind == TaggedFileStart::Kind::NotAudio)
+        return FileOutcome::refused(messages::notAnMp3File(name));
+    reading.id3v2Tag = std::move(start.id3v2Tag);
+    const std::string baseName = titleBaseName(name, inputs);
+    reading.record = renderTagRecord(reading.existingTag, baseName, inputs);
+    planId3v2(reading, baseName, inputs);
     return {};
+}
+
+// Both tags written over where they are: the ID3v2 tag's changed bytes
+// within the room it has, and the ID3v1 record, their old bytes kept aside.
+InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std::string& name,
+                        const TagReading& reading)
+{
+    const std::int64_t offset = reading.id3v1Offset();
+    InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}}, {}};
+    planned.newPieces = changedPiece(0, reading.id3v2Tag, reading.id3v2.tag);
+    if (!planned.newPieces.empty()) {
+        const auto& piece = planned.newPieces.front();
+        const auto from = reading.id3v2Tag.begin() + piece.offset;
+        planned.old.oldPieces.push_back({piece.offset, {from, from + static_cast<std::ptrdiff_t>(piece.bytes.size())}});
+    }
+    planned.newPieces.push_back({offset, {reading.record.begin(), reading.record.end()}});
+    if (reading.existingTag)
+        planned.old.oldPieces.push_back({offset, {reading.existingTag->begin(), reading.existingTag->end()}});
+    return planned;
 }
 
 // A tag ready to be written: the file open, its reading done. A file that
 // cannot be tagged has its outcome.
 struct PlannedTag {
     std::string name;
+    std::filesystem::path path;
     File file;
     TagReading reading;
     FileOutcome refusal;
+    // Tags that fit where the old ones were, to be written over together
+    // with those of the other files of the group.
+    std::optional<InPlaceTag> inPlace;
+    // Said of an ID3v2 tag left as it was.
+    std::string untouchedLine;
+
+    // Only a record appended to a file that stays as it is otherwise
+    // changes its length in place.
+    bool appendsRecord() const
+    {
+        return refusal.succeeded() && !reading.existingTag && !inPlace && !reading.rewritesFile();
+    }
 };
 
 PlannedTag prepareTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     PlannedTag plan;
     plan.name = fileNameText(path);
+    plan.path = path;
     plan.refusal = openForTag(path, File::Mode::ReadWrite, inputs, plan.file, plan.reading);
+    if (!plan.refusal.succeeded())
+        return plan;
+    plan.untouchedLine = untouchedTagLine(plan.reading.id3v2.kind, plan.name);
+    if (plan.reading.rewritesId3v2() && !plan.reading.rewritesFile())
+        plan.inPlace = inPlaceTagOf(std::move(plan.file), path, plan.name, plan.reading);
     return plan;
 }
 
-FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written)
+// Writes the ID3v1 tag, or hands over tags to be written in place
+// (`inPlace`), or rewrites the file where its ID3v2 tag changes size.
+FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional<InPlaceTag>& inPlace)
 {
     if (!plan.refusal.succeeded())
         return std::move(plan.refusal);
+    if (plan.inPlace) {
+        inPlace = std::move(plan.inPlace);
+        plan.inPlace.reset();
+        return {};
+    }
     const TagReading& reading = plan.reading;
-    const std::int64_t offset = reading.existingTag ? reading.length - TagSize : reading.length;
+    if (reading.rewritesFile())
+        return rewriteWithTag(plan.path, plan.name, plan.file, reading.length, reading.existingTag.has_value(),
+                              static_cast<std::int64_t>(reading.id3v2Tag.size()), reading.id3v2.tag, reading.record);
+    const std::int64_t offset = reading.id3v1Offset();
     if (!writeRecordAt(plan.file, offset, reading.record)) {
         const FailureReason reason = systemFailureReason();
         undoFailedWrite(plan.file, reading.length, reading.existingTag);
         return cannotTag(plan.name, reason);
     }
     written = {std::move(plan.file), plan.name, reading.length, reading.existingTag};
-    return {};
+    return {plan.untouchedLine};
 }
 
 // What a group's appended tags will make of their files, for the record that
@@ -150,7 +267,7 @@ IntentRecord appendsOf(const std::vector<PlannedTag>& plans)
 {
     IntentRecord record;
     for (const PlannedTag& plan : plans)
-        if (plan.refusal.succeeded() && !plan.reading.existingTag)
+        if (plan.appendsRecord())
             record.growths.push_back({plan.name, plan.reading.length, plan.reading.length + TagSize,
                                       digestOf(plan.reading.record.data(), plan.reading.record.size())});
     return record;
@@ -175,13 +292,18 @@ public:
         if (next_ == planned_.size())
             planGroupFrom(name);
         WrittenTag written;
-        FileOutcome outcome = writePlannedTag(planned_[next_++], written);
+        std::optional<InPlaceTag> inPlace;
+        FileOutcome outcome = writePlannedTag(planned_[next_++], written, inPlace);
+        if (inPlace) {
+            inPlace_.push_back(std::move(*inPlace));
+            return outcome;
+        }
         // No early write-out here: a tag that grows the file would have its
         // new length reach the journal ahead of its bytes, and a power cut
         // in between leaves zeros where the tag should be. Flushed whole,
         // the length goes with the bytes; the group's record covers the
-        // moments before.
-        if (outcome.succeeded())
+        // moments before. A file rewritten whole is on the disk already.
+        if (outcome.succeeded() && written.file.isOpen())
             waiting_.push_back(std::move(written));
         return outcome;
     }
@@ -191,6 +313,11 @@ public:
         std::vector<FileOutcome> failures;
         if (!everything && next_ < planned_.size())
             return failures;
+        for (FileOutcome& outcome : writeInPlaceTags(inPlace_)) {
+            outcome.kind = FileOutcome::Kind::FailedAfterAll;
+            failures.push_back(std::move(outcome));
+        }
+        inPlace_.clear();
         for (WrittenTag& written : waiting_) {
             if (FileOutcome outcome = settleTag(written); !outcome.succeeded()) {
                 outcome.kind = FileOutcome::Kind::FailedAfterAll;
@@ -244,6 +371,8 @@ private:
     std::size_t nameIndex_ = 0;
     std::vector<WrittenTag> waiting_;
     WrittenIntent intent_;
+    // Files of one folder, whose old bytes go into one record.
+    std::vector<InPlaceTag> inPlace_;
 };
 
 }  // namespace
@@ -251,11 +380,22 @@ private:
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs)
 {
     WrittenTag written;
+    std::optional<InPlaceTag> inPlace;
     PlannedTag plan = prepareTag(path, inputs);
-    const FileOutcome outcome = writePlannedTag(plan, written);
+    FileOutcome outcome = writePlannedTag(plan, written, inPlace);
     if (!outcome.succeeded())
         return outcome;
-    return settleTag(written);
+    if (inPlace) {
+        std::vector<InPlaceTag> one;
+        one.push_back(std::move(*inPlace));
+        std::vector<FileOutcome> failures = writeInPlaceTags(one);
+        return failures.empty() ? outcome : std::move(failures.front());
+    }
+    if (!written.file.isOpen())
+        return outcome;
+    if (FileOutcome settled = settleTag(written); !settled.succeeded())
+        return settled;
+    return outcome;
 }
 
 TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs)
@@ -264,8 +404,18 @@ TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs)
     TagReading reading;
     TagPlan plan;
     plan.outcome = openForTag(path, File::Mode::Read, inputs, file, reading);
-    if (plan.outcome.succeeded())
-        plan.record = reading.record;
+    if (!plan.outcome.succeeded())
+        return plan;
+    plan.record = reading.record;
+    if (!reading.id3v2Tag.empty())
+        plan.id3v2Version = "2." + std::to_string(std::to_integer<unsigned>(reading.id3v2Tag[id3v2::MajorVersionOffset]));
+    if (reading.rewritesId3v2()) {
+        plan.id3v2Values = reading.id3v2Values;
+        if (reading.id3v2Tag.empty())
+            plan.id3v2Version = "2.4";
+    }
+    plan.rewritesFile = reading.rewritesFile();
+    plan.outcome.statusLine = untouchedTagLine(reading.id3v2.kind, fileNameText(path));
     return plan;
 }
 

@@ -2,6 +2,7 @@
 
 #include "batch/batchframe.h"
 #include "batch/fileoutcome.h"
+#include "commands/tag/id3v2values.h"
 #include "commands/tag/taginputs.h"
 #include "commands/tag/tagrecord.h"
 
@@ -18,10 +19,18 @@ namespace kelbrin {
 FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs);
 
 // What Set Tag would do with the file at `path`, found as it finds it before
-// writing: the record it would write, or the outcome that says why not.
+// writing: the record it would write, or the outcome that says why not; the
+// values an ID3v2 tag at the file's start would get, or the line that says
+// why it stays as it is.
 struct TagPlan {
     FileOutcome outcome;
     std::optional<TagRecord> record;
+    // "2.3"; empty when the file neither has nor gets an ID3v2 tag.
+    std::string id3v2Version;
+    std::optional<Id3v2Values> id3v2Values;
+    // The new ID3v2 tag does not fit where the old one was: the file is
+    // written anew.
+    bool rewritesFile = false;
 };
 TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs);
 

@@ -13,6 +13,8 @@ inline constexpr std::size_t HeaderSize = 10;
 inline constexpr std::size_t FooterSize = 10;
 inline constexpr std::size_t IdentifierSize = 3;
 inline constexpr char Identifier[] = "ID3";
+// A footer repeats the header under an identifier of its own.
+inline constexpr char FooterIdentifier[] = "3DI";
 inline constexpr std::size_t MajorVersionOffset = 3;
 inline constexpr std::size_t RevisionOffset = 4;
 inline constexpr std::size_t FlagsOffset = 5;

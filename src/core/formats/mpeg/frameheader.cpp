@@ -158,4 +158,15 @@ bool isWalkableLayer3(const FrameHeader& header)
     return header.layer == 3 && header.frameSize() > 0;
 }
 
+std::size_t mpegFrameLength(std::span<const std::byte> bytes)
+{
+    // Telling audio from other bytes wants the stricter test: a reserved
+    // emphasis or a free bit rate is more likely chance than a frame.
+    constexpr unsigned EmphasisMask = 3, ReservedEmphasis = 2;
+    const auto header = parseFrameHeader(bytes);
+    if (!header || header->bitrateKbps == 0 || (std::to_integer<unsigned>(bytes[3]) & EmphasisMask) == ReservedEmphasis)
+        return 0;
+    return header->frameSize();
+}
+
 }  // namespace kelbrin

@@ -51,4 +51,9 @@ std::optional<FrameHeader> parseFrameHeader(std::span<const std::byte> bytes);
 // A Layer III header of a known frame size: a frame the walk can step over.
 bool isWalkableLayer3(const FrameHeader& header);
 
+// The length in bytes of the frame whose header begins `bytes` (at least 4
+// of them), padding included; 0 when they are no frame header: a reserved
+// version, layer, sampling rate or emphasis, or a free or bad bit rate.
+std::size_t mpegFrameLength(std::span<const std::byte> bytes);
+
 }  // namespace kelbrin

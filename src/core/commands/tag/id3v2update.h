@@ -1,0 +1,29 @@
+#pragma once
+
+#include "commands/tag/id3v2values.h"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace kelbrin {
+
+// What becomes of the ID3v2 tag at the start of a file.
+struct Id3v2Update {
+    enum class Kind {
+        Unchanged,    // nothing to set, or this build renders no frames
+        OldVersion,   // a version 2.2 tag, left as it is
+        Damaged,      // its frames do not add up: left as it is
+        Updated,      // `tag` holds the new tag
+    };
+    Kind kind = Kind::Unchanged;
+    std::vector<std::byte> tag;
+};
+
+// The tag `tag` (all of it) with the values set, every other byte kept.
+Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& values);
+
+// A new version 2.4 tag holding the values, with room to grow.
+std::vector<std::byte> newId3v2Tag(const Id3v2Values& values);
+
+}  // namespace kelbrin

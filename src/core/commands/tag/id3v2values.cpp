@@ -1,0 +1,86 @@
+#include "commands/tag/id3v2values.h"
+
+#include "commands/tag/tagrecord.h"
+#include "commands/tag/utf8text.h"
+
+#include <algorithm>
+
+namespace kelbrin {
+
+namespace {
+
+void appendUtf8(std::string& text, char32_t c)
+{
+    constexpr char32_t LastOneByte = 0x7F, LastTwoBytes = 0x7FF, LastThreeBytes = 0xFFFF;
+    const auto put = [&text](char32_t bits) { text.push_back(static_cast<char>(bits)); };
+    if (c <= LastOneByte) {
+        put(c);
+    } else if (c <= LastTwoBytes) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c <= LastThreeBytes) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+// The name's characters from the `skipped`-th on, as UTF-8; a byte of a name
+// that is not UTF-8 is read as the ISO-8859-1 character it would be in an
+// ID3v1 tag.
+std::string charactersFrom(std::string_view name, std::size_t skipped)
+{
+    std::string text;
+    std::size_t position = 0;
+    for (std::size_t count = 0; position < name.size(); ++count) {
+        const std::size_t start = position;
+        const std::optional<char32_t> c = nextCharacter(name, position);
+        if (count < skipped)
+            continue;
+        if (c)
+            text.append(name.substr(start, position - start));
+        else
+            appendUtf8(text, static_cast<unsigned char>(name[start]));
+    }
+    return text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<std::string> trackFrom(std::string_view name)
+{
+    const auto digitsEnd = std::find_if_not(name.begin(), name.end(), isDigit);
+    if (digitsEnd == name.begin() || digitsEnd == name.end() || *digitsEnd != ' ')
+        return std::nullopt;
+    std::string_view number(name.begin(), digitsEnd);
+    while (number.size() > 1 && number.front() == '0')
+        number.remove_prefix(1);
+    return std::string(number);
+}
+
+}  // namespace
+
+Id3v2Values id3v2ValuesFor(std::string_view baseName, const TagInputs& inputs)
+{
+    const auto field = [&inputs](const std::string& text) -> std::optional<std::string> {
+        if (text.empty() && inputs.previous)
+            return std::nullopt;
+        return charactersFrom(text, 0);
+    };
+    Id3v2Values values;
+    if (!inputs.noName)
+        values.title = charactersFrom(baseName, id3v1::TitleSkippedCharacters);
+    values.artist = field(inputs.artist);
+    values.album = field(inputs.album);
+    values.year = field(inputs.year);
+    values.comment = field(inputs.comment);
+    values.track = trackFrom(baseName);
+    return values;
+}
+
+}  // namespace kelbrin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelbrin {
+
+// Bytes of a file about to be written over in place, kept so that a power
+// cut or a kill in the middle of the write can be undone.
+struct Overwrite {
+    struct Piece {
+        std::int64_t offset = 0;
+        std::vector<std::byte> bytes;
+    };
+    std::string name;                // in the record's folder
+    std::int64_t oldLength = 0;
+    std::int64_t newLength = 0;
+    std::vector<Piece> oldPieces;    // what the new bytes go over
+};
+
+// A hidden file in the folder that holds the old bytes of a group of files
+// while they are written over. It takes its name only when it is whole and
+// on the disk, before the first file is touched, and goes once every file
+// of the group is on the disk again. One that a process left behind when it
+// ended is found by the next listing of its folder, which gives each of its
+// files back its old bytes (see recoverOverwriteRecord): a file is then as
+// before the write or, where the record went, as after it, never a mix.
+class OverwriteRecord {
+public:
+    OverwriteRecord() = default;
+    ~OverwriteRecord() { remove(); }
+    OverwriteRecord(const OverwriteRecord&) = delete;
+    OverwriteRecord& operator=(const OverwriteRecord&) = delete;
+
+    // False when the record could not be put on the disk; nothing is left then.
+    bool write(const std::filesystem::path& folder, const std::vector<Overwrite>& files);
+    // The files are on the disk: the record goes.
+    void remove();
+
+private:
+    std::filesystem::path path_;
+};
+
+// Called for each hidden name met while listing `folder`: when `name` is an
+// overwrite record of a process of this computer that has ended, its files
+// get their old bytes back and the record goes. A file whose length is
+// neither the old nor the new one has been changed since, and is left alone.
+// True when `name` was such a record.
+bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace kelbrin

@@ -1,0 +1,214 @@
+#include "formats/id3v2/framesequence.h"
+
+#include "formats/id3v2/unsynchronisation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace kelbrin {
+
+namespace {
+
+using namespace id3v2;
+
+unsigned byteAt(std::span<const std::byte> bytes, std::size_t offset) { return std::to_integer<unsigned>(bytes[offset]); }
+
+std::optional<std::size_t> bigEndian32(std::span<const std::byte> bytes, std::size_t offset)
+{
+    std::size_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | byteAt(bytes, offset + i);
+    return value;
+}
+
+std::optional<std::size_t> syncSafe(std::span<const std::byte> bytes, std::size_t offset, std::size_t count)
+{
+    std::size_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned part = byteAt(bytes, offset + i);
+        if (part >= SyncSafeLimit)
+            return std::nullopt;
+        value = (value << SyncSafeBits) | part;
+    }
+    return value;
+}
+
+void putBigEndian32(std::vector<std::byte>& bytes, std::size_t offset, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = std::byte(static_cast<unsigned char>(value >> (8 * (3 - i))));
+}
+
+void putSyncSafe(std::vector<std::byte>& bytes, std::size_t offset, std::size_t count, std::uint64_t value)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[offset + i] = std::byte(static_cast<unsigned char>((value >> (SyncSafeBits * (count - 1 - i))) & (SyncSafeLimit - 1)));
+}
+
+bool isFrameIdCharacter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The extended header's length, as its own size field gives it.
+std::optional<std::size_t> extendedHeaderSize(unsigned version, std::span<const std::byte> body)
+{
+    if (body.size() < V23ExtendedSizeFieldSize)
+        return std::nullopt;
+    if (version == V23MajorVersion) {
+        const auto size = bigEndian32(body, 0);
+        return size ? std::optional(*size + V23ExtendedSizeFieldSize) : std::nullopt;
+    }
+    return syncSafe(body, 0, V23ExtendedSizeFieldSize);
+}
+
+// Where the CRC lies within the extended header, if it carries one.
+std::optional<std::size_t> crcOffset(const TagLayout& layout)
+{
+    if (layout.framesStart == 0)
+        return std::nullopt;
+    const std::span<const std::byte> extended(layout.body.data(), layout.framesStart);
+    if (layout.version == V23MajorVersion) {
+        if ((byteAt(extended, V23ExtendedFlagsOffset) & V23CrcFlag) == 0 || extended.size() < V23CrcOffset + V23CrcSize)
+            return std::nullopt;
+        return V23CrcOffset;
+    }
+    if (extended.size() <= V24ExtendedFlagsOffset)
+        return std::nullopt;
+    const unsigned flags = byteAt(extended, V24ExtendedFlagsOffset);
+    if ((flags & V24CrcFlag) == 0)
+        return std::nullopt;
+    // The update flag's data (a length byte of 0) come first.
+    std::size_t offset = V24FlagDataOffset;
+    if ((flags & V24UpdateFlag) != 0)
+        offset += 1 + byteAt(extended, offset);
+    if (offset + 1 + V24CrcSize > extended.size())
+        return std::nullopt;
+    return offset + 1;
+}
+
+}  // namespace
+
+bool TagLayout::unsynchronised() const { return (byteAt(header, FlagsOffset) & UnsynchronisationFlag) != 0; }
+
+std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag)
+{
+    if (tag.size() < HeaderSize)
+        return std::nullopt;
+    const std::int64_t size = id3v2TagSize(tag.first<HeaderSize>());
+    if (size <= 0 || static_cast<std::size_t>(size) > tag.size())
+        return std::nullopt;
+    TagLayout layout;
+    layout.version = byteAt(tag, MajorVersionOffset);
+    if (layout.version != V23MajorVersion && layout.version != V24MajorVersion)
+        return std::nullopt;
+    const unsigned flags = byteAt(tag, FlagsOffset);
+    layout.totalSize = static_cast<std::size_t>(size);
+    layout.footer = layout.version == FooterMajorVersion && (flags & FooterFlag) != 0;
+    layout.header.assign(tag.begin(), tag.begin() + HeaderSize);
+    const std::span<const std::byte> stored = tag.subspan(HeaderSize, layout.totalSize - HeaderSize - (layout.footer ? FooterSize : 0));
+    // Version 2.4 unsynchronises frame by frame; 2.3 the whole tag.
+    if (layout.version == V23MajorVersion && (flags & UnsynchronisationFlag) != 0)
+        layout.body = resynchronised(stored);
+    else
+        layout.body.assign(stored.begin(), stored.end());
+
+    if ((flags & ExtendedHeaderFlag) != 0) {
+        const auto extended = extendedHeaderSize(layout.version, layout.body);
+        if (!extended || *extended > layout.body.size())
+            return std::nullopt;
+        layout.framesStart = *extended;
+    }
+    std::size_t offset = layout.framesStart;
+    while (offset + FrameHeaderSize <= layout.body.size() && byteAt(layout.body, offset) != 0) {
+        FrameSpan frame;
+        for (std::size_t i = 0; i < FrameIdSize; ++i) {
+            const unsigned c = byteAt(layout.body, offset + i);
+            if (!isFrameIdCharacter(c))
+                return std::nullopt;
+            frame.id.push_back(static_cast<char>(c));
+        }
+        const auto dataSize = layout.version == V23MajorVersion ? bigEndian32(layout.body, offset + FrameSizeOffset)
+                                                                 : syncSafe(layout.body, offset + FrameSizeOffset, 4);
+        if (!dataSize || *dataSize > layout.body.size() - offset - FrameHeaderSize)
+            return std::nullopt;
+        frame.offset = offset;
+        frame.size = FrameHeaderSize + *dataSize;
+        offset += frame.size;
+        layout.frames.push_back(std::move(frame));
+    }
+    layout.framesEnd = offset;
+    return layout;
+}
+
+std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const FrameSpan& frame)
+{
+    const unsigned format = byteAt(layout.body, frame.offset + FrameFormatFlagsOffset);
+    auto data = std::span(layout.body).subspan(frame.offset + FrameHeaderSize, frame.size - FrameHeaderSize);
+    if (layout.version == V23MajorVersion) {
+        if ((format & (V23FrameCompressed | V23FrameEncrypted)) != 0)
+            return std::nullopt;
+        return std::vector<std::byte>(data.begin(), data.end());
+    }
+    if ((format & (V24FrameCompressed | V24FrameEncrypted)) != 0)
+        return std::nullopt;
+    if ((format & V24FrameDataLength) != 0) {
+        if (data.size() < V24DataLengthSize)
+            return std::nullopt;
+        data = data.subspan(V24DataLengthSize);
+    }
+    if ((format & V24FrameUnsynchronised) != 0 || layout.unsynchronised())
+        return resynchronised(data);
+    return std::vector<std::byte>(data.begin(), data.end());
+}
+
+std::optional<std::vector<std::byte>> renderTag(const TagLayout& layout, std::span<const std::byte> frames,
+                                                std::size_t growthPadding)
+{
+    const std::size_t room = layout.totalSize - HeaderSize - (layout.footer ? FooterSize : 0);
+    const bool wholeTagUnsynchronised = layout.version == V23MajorVersion && layout.unsynchronised();
+    std::vector<std::byte> extended(layout.body.begin(), layout.body.begin() + static_cast<std::ptrdiff_t>(layout.framesStart));
+    const auto crcAt = crcOffset(layout);
+
+    // The padding size and the CRC depend on the size of what they describe,
+    // and unsynchronisation may change that size again: a few rounds settle it.
+    std::size_t padding = 0;
+    std::vector<std::byte> stored;
+    constexpr int Rounds = 4;
+    for (int round = 0;; ++round) {
+        if (round == Rounds)
+            return std::nullopt;
+        if (layout.version == V23MajorVersion && !extended.empty()) {
+            putBigEndian32(extended, V23PaddingSizeOffset, static_cast<std::uint32_t>(padding));
+            if (crcAt)
+                putBigEndian32(extended, *crcAt, crc32Of(frames));
+        } else if (crcAt) {
+            std::vector<std::byte> covered(frames.begin(), frames.end());
+            covered.resize(covered.size() + padding);
+            putSyncSafe(extended, *crcAt, V24CrcSize, crc32Of(covered));
+        }
+        std::vector<std::byte> plain = extended;
+        plain.insert(plain.end(), frames.begin(), frames.end());
+        stored = wholeTagUnsynchronised ? unsynchronised(plain) : std::move(plain);
+        std::size_t wanted = 0;
+        if (stored.size() <= room && (!layout.footer || stored.size() == room))
+            wanted = room - stored.size();
+        else
+            wanted = layout.footer ? 0 : growthPadding;
+        if (wanted == padding)
+            break;
+        padding = wanted;
+    }
+    stored.resize(stored.size() + padding, std::byte{0});
+
+    std::vector<std::byte> tag = layout.header;
+    putSyncSafe(tag, SizeOffset, SizeBytes, stored.size());
+    tag.insert(tag.end(), stored.begin(), stored.end());
+    if (layout.footer) {
+        std::vector<std::byte> footer = tag;
+        footer.resize(FooterSize);
+        std::memcpy(footer.data(), FooterIdentifier, IdentifierSize);
+        tag.insert(tag.end(), footer.begin(), footer.end());
+    }
+    return tag;
+}
+
+}  // namespace kelbrin

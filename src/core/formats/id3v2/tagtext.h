@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kelbrin {
+
+// The text fields that players show, as UTF-8; empty where a tag has none.
+struct TagText {
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string year;
+    std::string comment;
+    std::string track;
+};
+
+// The fields of the ID3v2 tag `tag` (all of it), read with TagLib; nullopt
+// when this build has no TagLib.
+std::optional<TagText> readId3v2Text(std::span<const std::byte> tag);
+
+// The library that reads and renders ID3v2 frames, with its version; empty
+// when this build has none.
+std::string id3v2LibraryName();
+
+}  // namespace kelbrin
