@@ -3,6 +3,8 @@
 #include "bench.h"
 
 #include <cstdio>
+#include <fstream>
+#include <utility>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -16,6 +18,12 @@ constexpr double PerFileTarget = 30e-6;
 constexpr int TagFileCount = 2000;
 constexpr std::int64_t TagFileSize = 256 << 10;
 constexpr int TagRuns = 5;
+// Files as taggers leave them: an ID3v2.3 tag of a few KiB with its padding,
+// or one that carries a 100 KB cover picture.
+constexpr std::size_t SmallPicture = 2 << 10;
+constexpr std::size_t LargePicture = 100'000;
+constexpr std::size_t TagPadding = 2 << 10;
+constexpr double Id3v2Target = 2.0;
 
 std::vector<std::string> numberedNames(const char* pattern, int count)
 {
@@ -61,6 +69,40 @@ bool mutagenPresent()
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+void appendBigEndian(std::string& bytes, std::size_t value, unsigned bits)
+{
+    for (int i = 3; i >= 0; --i)
+        bytes.push_back(static_cast<char>((value >> (bits * static_cast<unsigned>(i))) & ((1U << bits) - 1)));
+}
+
+std::string frame(const std::string& id, const std::string& data)
+{
+    std::string bytes = id;
+    appendBigEndian(bytes, data.size(), 8);
+    return bytes + std::string(2, '\0') + data;
+}
+
+// An ID3v2.3 tag with title, artist, album and a picture, then the stream.
+void writeId3v2File(const std::filesystem::path& path, std::size_t pictureSize, std::int64_t streamSize)
+{
+    const std::string latin1(1, '\0');
+    std::string picture(pictureSize, '\0');
+    for (std::size_t i = 0; i < pictureSize; ++i)
+        picture[i] = static_cast<char>(i * 31 + i / 97);
+    std::string frames = frame("TIT2", latin1 + "Old Title") + frame("TPE1", latin1 + "Old Artist")
+                       + frame("TALB", latin1 + "Old Album")
+                       + frame("APIC", latin1 + "image/jpeg" + std::string(1, '\0') + "\x03" + std::string(1, '\0') + picture);
+    frames.append(TagPadding, '\0');
+    std::string tag = "ID3";
+    tag += std::string{'\x03', '\0', '\0'};
+    appendBigEndian(tag, frames.size(), 7);
+    const auto stream = path.parent_path() / ".stream";
+    writeStandardStream(stream, streamSize);
+    std::ofstream out(path, std::ios::binary);
+    out << tag << frames << std::ifstream(stream, std::ios::binary).rdbuf();
+    std::filesystem::remove(stream);
 }
 
 }  // namespace
@@ -151,9 +193,10 @@ std::vector<Row> perFileRows(const std::filesystem::path& work)
                         perFile <= PerFileTarget, text});
     };
 
-    const auto tag = [&] {
-        runKelbrin({"tag", "--artist", "Artist", "--album", "Album", "--year", "2024", folder.string()});
+    const auto tagOf = [](const std::filesystem::path& album) {
+        return [album] { runKelbrin({"tag", "--artist", "Artist", "--album", "Album", "--year", "2024", album.string()}); };
     };
+    const auto tag = tagOf(folder);
     if (mutagenPresent()) {
         std::vector<std::string> mutagen{"/usr/bin/python3", KELBRIN_BENCH_SOURCE "/peers/id3v1_mutagen.py", "--flush",
                                          "Artist", "Album", "2024"};
@@ -164,6 +207,25 @@ std::vector<Row> perFileRows(const std::filesystem::path& work)
     } else {
         perFileRow("Set Tag", measureRounds(TagRuns, {tag})[0], "", 0);
     }
+
+    // The same over files with ID3v2 tags, which are kept in step in place,
+    // against the ID3v1-only files in the same rounds.
+    const auto small = work / "Artist" / "Tagged";
+    const auto covered = work / "Artist" / "Covered";
+    for (const auto& [album, pictureSize] : {std::pair{small, SmallPicture}, std::pair{covered, LargePicture}}) {
+        std::filesystem::create_directories(album);
+        for (const auto& name : mp3Names)
+            writeId3v2File(album / name, pictureSize, TagFileSize);
+    }
+    const auto medians = measureRounds(TagRuns, {tag, tagOf(small), tagOf(covered)});
+    const auto id3v2Row = [&](const std::string& name, Seconds took) {
+        char note[96];
+        std::snprintf(note, sizeof note, "%.1f us/file against %.1f, in place", took / TagFileCount * 1e6,
+                      medians[0] / TagFileCount * 1e6);
+        rows.push_back({name, took, "ID3v1", medians[0], "<= 2x", took / medians[0] <= Id3v2Target, note});
+    };
+    id3v2Row("Set Tag, ID3v2 of 4 KiB", medians[1]);
+    id3v2Row("Set Tag, 100 KB picture", medians[2]);
 
     const auto putMarksBack = [&] {
         for (std::size_t i = 0; i < mp3Names.size(); ++i)

@@ -1,5 +1,7 @@
 // The tag writer on any file and any field texts: a tag read back gives the
-// fields written, the bytes before it stay, and the file grows by a tag or not at all.
+// fields written, the bytes before it stay, and the file grows by a tag or not
+// at all; a file that holds no audio is refused and stays as it was. (This
+// build renders no ID3v2 frames: an ID3v2 tag stays as it is.)
 #include "formats/id3v1/id3v1.h"
 #include "commands/tag/tagrecord.h"
 #include "commands/tag/updatetag.h"
@@ -58,9 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> before(data, data + size);
     const bool hadTag = fuzz::endsInTag(before);
     const kelbrin::FileOutcome outcome = kelbrin::UpdateTag(path, inputs);
-    fuzz::check(outcome.succeeded(), "a writable file is tagged");
-
     const std::vector<std::uint8_t> after = fuzz::readFile(path);
+    // A file that holds no MPEG audio is refused as it is.
+    if (outcome.kind == kelbrin::FileOutcome::Kind::Refused) {
+        fuzz::check(outcome.statusLine == "Not an MP3 file: 01 title.mp3", "refused as not audio");
+        fuzz::check(!hadTag && after == before, "a refused file stays as it was");
+        return 0;
+    }
+    fuzz::check(outcome.succeeded(), "a writable file that holds audio is tagged");
+
     fuzz::check(after.size() == (hadTag ? size : size + 128), "replaced in place or appended");
     fuzz::check(fuzz::endsInTag(after), "the file ends in a tag");
     const std::size_t kept = after.size() - 128;

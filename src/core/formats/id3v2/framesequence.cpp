@@ -67,7 +67,7 @@ std::optional<std::size_t> crcOffset(const TagLayout& layout)
         return std::nullopt;
     const std::span<const std::byte> extended(layout.body.data(), layout.framesStart);
     if (layout.version == V23MajorVersion) {
-        if ((byteAt(extended, V23ExtendedFlagsOffset) & V23CrcFlag) == 0 || extended.size() < V23CrcOffset + V23CrcSize)
+        if (extended.size() < V23CrcOffset + V23CrcSize || (byteAt(extended, V23ExtendedFlagsOffset) & V23CrcFlag) == 0)
             return std::nullopt;
         return V23CrcOffset;
     }
@@ -78,8 +78,11 @@ std::optional<std::size_t> crcOffset(const TagLayout& layout)
         return std::nullopt;
     // The update flag's data (a length byte of 0) come first.
     std::size_t offset = V24FlagDataOffset;
-    if ((flags & V24UpdateFlag) != 0)
+    if ((flags & V24UpdateFlag) != 0) {
+        if (offset >= extended.size())
+            return std::nullopt;
         offset += 1 + byteAt(extended, offset);
+    }
     if (offset + 1 + V24CrcSize > extended.size())
         return std::nullopt;
     return offset + 1;
@@ -176,7 +179,7 @@ std::optional<std::vector<std::byte>> renderTag(const TagLayout& layout, std::sp
     for (int round = 0;; ++round) {
         if (round == Rounds)
             return std::nullopt;
-        if (layout.version == V23MajorVersion && !extended.empty()) {
+        if (layout.version == V23MajorVersion && extended.size() >= V23PaddingSizeOffset + V23CrcSize) {
             putBigEndian32(extended, V23PaddingSizeOffset, static_cast<std::uint32_t>(padding));
             if (crcAt)
                 putBigEndian32(extended, *crcAt, crc32Of(frames));
