@@ -248,8 +248,6 @@ std::vector<Row> batchRows(const std::filesystem::path& work)
     // from their writing and the code from the rows before.
     for (Row& row : copyBatchRows(work, 20000, 16 << 10, 3, false, false))
         rows.push_back(std::move(row));
-    for (Row& row : perFileRows(work))
-        rows.push_back(std::move(row));
     return rows;
 }
 

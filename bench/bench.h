@@ -70,6 +70,8 @@ std::vector<Row> bulkCopyRows(const std::filesystem::path& work, std::int64_t si
                               long& convertPeakKiB);
 std::vector<Row> smallFileRows(const std::filesystem::path& work);
 std::vector<Row> batchRows(const std::filesystem::path& work);
+// Set Tag (ID3v1 alone and with ID3v2 tags), Remove ! and Create .m3u, per file.
+std::vector<Row> perFileRows(const std::filesystem::path& work);
 std::vector<Row> damagedFileRows(const std::filesystem::path& work);
 std::vector<Row> progressCostRows(const std::filesystem::path& work);
 std::vector<Row> folderRows(const std::filesystem::path& work);

@@ -48,16 +48,22 @@ void putSyncSafe(std::vector<std::byte>& bytes, std::size_t offset, std::size_t 
 
 bool isFrameIdCharacter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// The extended header's length, as its own size field gives it.
+// The extended header's length, as its own size field gives it; nullopt for
+// one too short to hold its own flags.
 std::optional<std::size_t> extendedHeaderSize(unsigned version, std::span<const std::byte> body)
 {
     if (body.size() < V23ExtendedSizeFieldSize)
         return std::nullopt;
     if (version == V23MajorVersion) {
         const auto size = bigEndian32(body, 0);
-        return size ? std::optional(*size + V23ExtendedSizeFieldSize) : std::nullopt;
+        if (!size || (*size != V23ExtendedSizeWithoutCrc && *size != V23ExtendedSizeWithCrc))
+            return std::nullopt;
+        return *size + V23ExtendedSizeFieldSize;
     }
-    return syncSafe(body, 0, V23ExtendedSizeFieldSize);
+    const auto size = syncSafe(body, 0, V23ExtendedSizeFieldSize);
+    if (!size || *size < V24FlagDataOffset)
+        return std::nullopt;
+    return size;
 }
 
 // Where the CRC lies within the extended header, if it carries one.

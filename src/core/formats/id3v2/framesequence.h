@@ -26,6 +26,9 @@ inline constexpr std::size_t V23PaddingSizeOffset = 6;
 inline constexpr std::size_t V23CrcOffset = 10;
 inline constexpr std::size_t V23CrcSize = 4;
 inline constexpr unsigned V23CrcFlag = 0x80;
+// What the 2.3 size field counts: the flags and the padding size, and the CRC.
+inline constexpr std::size_t V23ExtendedSizeWithoutCrc = 6;
+inline constexpr std::size_t V23ExtendedSizeWithCrc = V23ExtendedSizeWithoutCrc + V23CrcSize;
 inline constexpr unsigned V23FrameCompressed = 0x80;
 inline constexpr unsigned V23FrameEncrypted = 0x40;
 // Version 2.4: the extended header's sizes are sync-safe; each flag that is
