@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,7 +24,19 @@ extern "C" void onInterrupt(int)
 
 }  // namespace
 
-void prepareConsole() {}
+void prepareConsole()
+{
+#ifdef __GLIBC__
+    // Set Tag reads and renders each ID3v2 tag (a cover picture may make it
+    // 100 KB or more) in a few buffers of that size. Given back to the system
+    // after every file, they would be faulted in afresh for the next one,
+    // which cost more than the work on them (117 page faults a file with a
+    // 100 KB picture, 4 without this); kept, they serve every file.
+    constexpr int KeptFreeMemory = 16 << 20;
+    mallopt(M_TRIM_THRESHOLD, KeptFreeMemory);
+    mallopt(M_MMAP_THRESHOLD, KeptFreeMemory);
+#endif
+}
 
 std::vector<std::string> commandLineArguments(int argc, char** argv)
 {

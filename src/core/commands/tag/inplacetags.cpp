@@ -67,9 +67,7 @@ std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags)
         failed[i] = true;
     };
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (writePieces(tags[i].file, tags[i].newPieces))
-            tags[i].file.startWriteOut();
-        else
+        if (!writePieces(tags[i].file, tags[i].newPieces))
             fail(i);
     }
     for (std::size_t i = 0; i < tags.size(); ++i)
