@@ -724,6 +724,9 @@ TEST(CommandLine, TagRefusesFilesThatHoldNoAudioAndLeavesThemAlone)
     write(album / "cover.jpg", concat({Bytes{std::byte{0xFF}, std::byte{0xD8}, std::byte{0xFF}, std::byte{0xE0}}, bytesOf("JFIF")}));
     write(album / "Live.m3u", bytesOf("01 Intro.mp3\r\n"));
     write(album / "readme.txt", bytesOf("notes\n"));
+    const CliRun dryRun = runCli({"tag", "-n", "Band/Live/01 Intro.mp3", "Band/Live/cover.jpg"}, tree.path());
+    EXPECT_TRUE(contains(dryRun.err, "Not an MP3 file: cover.jpg")) << dryRun.err;
+    EXPECT_TRUE(contains(dryRun.err, "would be 1 tagged, 0 unchanged, 0 skipped, 1 failed")) << dryRun.err;
     const CliRun run = runCli({"tag", "Band/Live/01 Intro.mp3", "Band/Live/cover.jpg", "Band/Live/Live.m3u", "Band/Live/readme.txt"},
                               tree.path());
     EXPECT_EQ(run.exitCode, 1);
