@@ -85,6 +85,22 @@ TEST_F(MainWindowTagging, SetTagWritesTheFieldsAndKeepsTheSelection)
     EXPECT_EQ(tag.substr(97, 30), std::string("caf\xE9") + std::string(26, ' '));
 }
 
+TEST_F(MainWindowTagging, WithAllFilesListedOnlyTheSongIsTagged)
+{
+    write("01 Intro.mp3", standardStream(1'000));
+    write("cover.jpg", concat({Bytes{std::byte{0xFF}, std::byte{0xD8}, std::byte{0xFF}, std::byte{0xE0}}, bytesOf("JFIF")}));
+    write("Live.m3u", bytesOf("01 Intro.mp3\r\n"));
+    window.setMask("*.*");
+    window.FormPaint();
+    selectAll();
+    click(window.SetTag);
+
+    EXPECT_EQ(log(), "Not an MP3 file: cover.jpg\nNot an MP3 file: Live.m3u\nTAGs inserted.");
+    EXPECT_EQ(read("01 Intro.mp3").size(), 1'128u);
+    EXPECT_EQ(read("Live.m3u"), bytesOf("01 Intro.mp3\r\n"));
+    EXPECT_EQ(read("cover.jpg").size(), 8u);
+}
+
 TEST_F(MainWindowTagging, ANameStoredDecomposedGivesTheComposedTitle)
 {
     write("01 U\u0308ni\u0308co\u0308de\u0301.mp3", standardStream(1'000));
