@@ -4,7 +4,7 @@ _kelbrin_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="convert to-mp3 tag m3u remove-mark length cut join"
+    local commands="convert to-mp3 tag m3u remove-mark length show cut join"
     local common="-r --recursive -n --dry-run -v --verbose -q --quiet -h --help"
 
     local command="" i
@@ -39,10 +39,11 @@ _kelbrin_cli()
     if [[ $cur == -* ]]; then
         local options="$common"
         case "$command" in
-            tag) options+=" --artist --album --year --comment --previous --keep-title" ;;
+            tag) options+=" --artist --album --year --comment --previous --keep-title --add-id3v2" ;;
             m3u) options+=" --artist" ;;
             remove-mark) options+=" --mark" ;;
             length) options="-r --recursive -q --quiet -h --help" ;;
+            show) options="--json -r --recursive -q --quiet -h --help" ;;
             cut) options="--output -n --dry-run -v --verbose -q --quiet -h --help" ;;
             join) options="--adjust --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
         esac
