@@ -45,14 +45,16 @@ const std::string TokyoName = "07 \u6771\u4eac Nights.mp3";
 const std::string TokyoTitle = "\u6771\u4eac Nights";
 const TagInputs NewValues{.artist = "Bj\u00f6rk", .album = "\u03a0\u03bf\u03c4\u03ad", .year = "2024", .comment = "new"};
 
-std::size_t tagSizeOf(const Bytes& file)
+// Several helpers serve only the tests that read tags back with TagLib, which
+// a build without it leaves out.
+[[maybe_unused]] std::size_t tagSizeOf(const Bytes& file)
 {
     if (file.size() < id3v2::HeaderSize)
         return 0;
     return static_cast<std::size_t>(id3v2TagSize(std::span<const std::byte, id3v2::HeaderSize>(file.data(), id3v2::HeaderSize)));
 }
 
-bool contains(const Bytes& haystack, const Bytes& needle)
+[[maybe_unused]] bool contains(const Bytes& haystack, const Bytes& needle)
 {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
@@ -82,7 +84,7 @@ void PrintTo(const Fixture& f, std::ostream* out) { *out << f.what; }
 Id3Frame unknownFrame() { return {"ZKLB", bytesOf("bytes of a frame nobody knows \xFF\xE0")}; }
 Id3Frame itunesComment() { return {"COMM", latin1Comment("iTunNORM", " 00000A2B 00000A2B")}; }
 
-Bytes taggedFile(const Fixture& f, const Bytes& picture)
+[[maybe_unused]] Bytes taggedFile(const Fixture& f, const Bytes& picture)
 {
     Id3Tag tag{f.version,
                {{"TIT2", latin1Text("Old Title")},
@@ -111,7 +113,7 @@ Bytes v24ExtendedHeader()
     return Bytes{std::byte{0}, std::byte{0}, std::byte{0}, std::byte{7}, std::byte{1}, std::byte{0x40}, std::byte{0}};
 }
 
-std::optional<std::string> mutagenSays(const fs::path& file, const std::string& key)
+[[maybe_unused]] std::optional<std::string> mutagenSays(const fs::path& file, const std::string& key)
 {
     const std::string script = "import sys, mutagen.id3\n"
                                "t = mutagen.id3.ID3(sys.argv[1])\n"
@@ -125,7 +127,7 @@ std::optional<std::string> mutagenSays(const fs::path& file, const std::string& 
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool haveMutagen() { return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0; }
+[[maybe_unused]] bool haveMutagen() { return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
