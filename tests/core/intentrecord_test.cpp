@@ -4,6 +4,7 @@
 #include "files/file.h"
 #include "files/folderlisting.h"
 #include "files/intentrecord.h"
+#include "files/overwriterecord.h"
 #include "files/temporaryname.h"
 #include "testsupport.h"
 
@@ -177,6 +178,43 @@ TEST(IntentRecords, AWrittenRecordIsOnTheDiskUntilItsGroupIsDone)
               "a.mp3");
     intent.finish();
     EXPECT_TRUE(folder.names().empty());
+}
+
+// Old bytes kept aside for a write in place follow the same rule: an ended
+// run of this computer gets them back at the next listing, another
+// computer's record is left for that computer.
+TEST(IntentRecords, OldBytesOfAnEndedRunHereGoBackAndAnotherComputersStay)
+{
+    TempFolder folder;
+    const Bytes before = standardStream(StreamLength);
+    Bytes after = before;
+    for (std::size_t i = 100; i < 110; ++i)
+        after[i] = std::byte{0x55};
+    Overwrite overwrite{"a.mp3", StreamLength, StreamLength, {{100, Bytes(before.begin() + 100, before.begin() + 110)}}};
+    Bytes recordBytes;
+    {
+        OverwriteRecord record;
+        ASSERT_TRUE(record.write(folder.path(), {overwrite}));
+        ASSERT_EQ(folder.names().size(), 1u);
+        const std::string written = folder.names().front();
+        ASSERT_TRUE(parseTemporaryName(written)->overwriteRecord);
+        EXPECT_TRUE(written.starts_with(temporaryNameStart(static_cast<std::uint64_t>(::getpid()))));
+        recordBytes = folder.read(written);
+    }
+    EXPECT_TRUE(folder.names().empty());
+
+    const std::uint64_t ended = finishedProcess();
+    const std::string ours = temporaryNameStart(ended) + std::string(OverwriteRecordMark) + "1";
+    const std::string theirs = temporaryNameStart(ended, "other.computer") + std::string(OverwriteRecordMark) + "1";
+    folder.write(ours, recordBytes);
+    folder.write(theirs, recordBytes);
+    folder.write("a.mp3", after);
+
+    EXPECT_EQ(listFiles(folder.path(), "*.*"), (Lines{"a.mp3"}));
+    EXPECT_EQ(folder.read("a.mp3"), before);
+    Lines left{theirs, "a.mp3"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folder.names(), left);
 }
 
 #endif
