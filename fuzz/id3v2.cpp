@@ -1,12 +1,56 @@
 // An ID3v2 tag taken apart and put together again with its own frames: any
-// bytes are either refused or give a tag of the same size (or larger) whose
-// frames are the same, and never a read or write outside the bytes given.
+// bytes are either refused or give a tag of the same size whose frames are
+// the same, and never a read or write outside the bytes given. Where the
+// build has TagLib, Set Tag's frames are set too: the tag that comes out
+// parses, keeps its version, size or grows, and holds every frame that was
+// not set as it was.
 #include "formats/id3v2/framesequence.h"
+#include "formats/id3v2/tagtext.h"
+#include "formats/id3v2/tagupdate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "fuzzfile.h"
+
+namespace {
+
+bool isSetFrame(const std::string& id)
+{
+    for (const char* set : {"TIT2", "TPE1", "TALB", "TYER", "TDRC", "TRCK", "COMM"})
+        if (id == set)
+            return true;
+    return false;
+}
+
+// The frames of `layout` that Set Tag leaves alone, as their bytes.
+std::vector<std::vector<std::byte>> framesLeftAlone(const kelbrin::TagLayout& layout)
+{
+    std::vector<std::vector<std::byte>> frames;
+    for (const kelbrin::FrameSpan& frame : layout.frames)
+        if (!isSetFrame(frame.id))
+            frames.emplace_back(layout.body.begin() + static_cast<std::ptrdiff_t>(frame.offset),
+                                layout.body.begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.size));
+    return frames;
+}
+
+void checkUpdate(std::span<const std::byte> bytes, const kelbrin::TagLayout& layout)
+{
+    const kelbrin::Id3v2Values values{.title = "\xE6\x9D\xB1\xE4\xBA\xAC Nights", .artist = "Bj\xC3\xB6rk", .album = "",
+                                      .year = std::nullopt, .comment = "c", .track = "7"};
+    const kelbrin::Id3v2Update update = kelbrin::updateId3v2Tag(bytes.first(layout.totalSize), values);
+    if (update.kind != kelbrin::Id3v2Update::Kind::Updated)
+        return;
+    fuzz::check(update.tag.size() >= layout.totalSize, "the set tag keeps its size or grows");
+    const auto again = kelbrin::parseTagLayout(update.tag);
+    fuzz::check(again.has_value(), "the set tag parses");
+    fuzz::check(again->version == layout.version, "the set tag keeps its version");
+    fuzz::check(framesLeftAlone(*again) == framesLeftAlone(layout), "frames not set stay as they were");
+    kelbrin::readId3v2Text(update.tag);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tag = kelbrin::renderTag(*layout, frames, GrowthPadding);
     if (!tag)
         return 0;
-    // A tag with a footer may have no padding: it takes just what it holds.
-    fuzz::check(tag->size() >= layout->totalSize || layout->footer, "the tag keeps its size or grows");
+    fuzz::check(tag->size() >= layout->totalSize, "the tag keeps its size or grows");
     const auto again = kelbrin::parseTagLayout(*tag);
     fuzz::check(again.has_value(), "the tag put together parses");
     fuzz::check(again->frames.size() == layout->frames.size(), "the same frames");
     fuzz::check(again->version == layout->version, "the same version");
+    checkUpdate(bytes, *layout);
     return 0;
 }

@@ -197,7 +197,7 @@ TEST(IntentRecords, OldBytesOfAnEndedRunHereGoBackAndAnotherComputersStay)
         ASSERT_TRUE(record.write(folder.path(), {overwrite}));
         ASSERT_EQ(folder.names().size(), 1u);
         const std::string written = folder.names().front();
-        ASSERT_TRUE(parseTemporaryName(written)->overwriteRecord);
+        ASSERT_TRUE(isOverwriteRecordName(written));
         EXPECT_TRUE(written.starts_with(temporaryNameStart(static_cast<std::uint64_t>(::getpid()))));
         recordBytes = folder.read(written);
     }

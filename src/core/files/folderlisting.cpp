@@ -104,7 +104,8 @@ void clearLeftovers(const std::filesystem::path& folder, const std::vector<std::
     for (const std::string& name : hidden)
         recoverIntentRecord(folder, name);
     for (const std::string& name : hidden)
-        removeIfStaleTemporary(folder, name);
+        if (!isOverwriteRecordName(name))
+            removeIfStaleTemporary(folder, name);
 }
 
 }  // namespace

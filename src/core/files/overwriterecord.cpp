@@ -2,8 +2,6 @@
 
 #include "files/file.h"
 #include "files/filesystem.h"
-#include "files/processes.h"
-#include "files/temporaryfile.h"
 #include "files/temporaryname.h"
 
 #include <atomic>
@@ -19,8 +17,12 @@ constexpr std::string_view RecordStart = "kelbrin overwrite record 1\n";
 constexpr std::string_view RecordEnd = "end\n";
 constexpr std::size_t NumberSize = 8;
 
-// Several commands of one process may each hold a record of their own.
+// Several commands of one process may each hold a record of their own; a
+// name left by an ended process of the same number is passed over.
 std::atomic<std::uint64_t> nextRecordNumber{0};
+constexpr int RecordNameAttempts = 16;
+// The dash that ends a hidden name's process and computer part.
+constexpr char NameEnd = '-';
 
 void putNumber(std::vector<std::byte>& out, std::uint64_t value)
 {
@@ -146,33 +148,47 @@ bool giveBack(const std::filesystem::path& folder, const Overwrite& overwrite)
     return file.resize(overwrite.oldLength) && file.flush() && file.close();
 }
 
-std::optional<std::vector<std::byte>> readWhole(const std::filesystem::path& path)
+std::optional<std::vector<std::byte>> readWhole(File& file)
 {
-    File file = File::open(path, File::Mode::Read);
-    const std::int64_t size = file.isOpen() ? file.size() : -1;
+    const std::int64_t size = file.size();
     if (size < 0)
         return std::nullopt;
     std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    if (file.readFully(bytes.data(), bytes.size()) != size)
+    if (file.readAt(0, bytes.data(), bytes.size()) != size)
         return std::nullopt;
     return bytes;
 }
 
 }  // namespace
 
+bool isOverwriteRecordName(std::string_view name)
+{
+    if (!parseTemporaryName(name))
+        return false;
+    const auto end = name.find(NameEnd, TemporaryNamePrefix.size());
+    return end != std::string_view::npos && name.substr(end + 1).starts_with(OverwriteRecordMark);
+}
+
 bool OverwriteRecord::write(const std::filesystem::path& folder, const std::vector<Overwrite>& files)
 {
     remove();
     const std::vector<std::byte> bytes = render(files);
-    TemporaryFile temporary = TemporaryFile::create(folder);
-    if (!temporary.isOpen() || !temporary.file().write(bytes.data(), bytes.size()) || !temporary.file().flush())
+    for (int attempt = 0; attempt < RecordNameAttempts && !file_.isOpen(); ++attempt) {
+        path_ = folder / pathFromUtf8(temporaryNameStart(currentProcess()) + std::string(OverwriteRecordMark)
+                                      + std::to_string(nextRecordNumber++));
+        // Held open for as long as the record stands, so that no listing
+        // takes it for one whose writer has ended.
+        file_ = File::createNew(path_);
+        if (!file_.isOpen() && !isExistingFile(path_))
+            break;
+    }
+    if (!file_.isOpen()) {
+        path_.clear();
         return false;
-    const std::string name = temporaryNameStart(currentProcess()) + std::string(OverwriteRecordMark) + std::to_string(nextRecordNumber++);
-    const std::filesystem::path path = folder / pathFromUtf8(name);
-    if (!temporary.putInPlace(path))
-        return false;
-    path_ = path;
-    if (!flushFolder(folder)) {
+    }
+    // A record cut short by a crash lacks its end, and is taken for none:
+    // no file was touched before it was whole on the disk.
+    if (!file_.write(bytes.data(), bytes.size()) || !file_.flush() || !flushFolder(folder)) {
         remove();
         return false;
     }
@@ -183,7 +199,9 @@ void OverwriteRecord::remove()
 {
     if (path_.empty())
         return;
-    // Once gone from the disk, no later listing undoes what was written.
+    // Closed first: some systems remove no file that is open. Once gone from
+    // the disk, no later listing undoes what was written.
+    file_.close();
     if (removeFile(path_))
         flushFolder(path_.parent_path());
     path_.clear();
@@ -191,23 +209,28 @@ void OverwriteRecord::remove()
 
 bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name)
 {
-    const std::optional<TemporaryName> parsed = parseTemporaryName(name);
     // Another computer's process numbers mean nothing here: its records wait
     // for a listing there.
-    if (!parsed || !parsed->overwriteRecord || !parsed->madeHere() || parsed->process == currentProcess()
-        || !processHasEnded(parsed->process))
+    const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+    if (!parsed || !isOverwriteRecordName(name) || !parsed->madeHere())
         return false;
     const std::filesystem::path path = folder / pathFromUtf8(name);
-    const auto bytes = readWhole(path);
+    File held = takeAbandoned(path, parsed->process);
+    if (!held.isOpen())
+        return false;
+    const auto bytes = readWhole(held);
     if (!bytes)
-        return true;
-    // A record that is not whole was never given its name: its writer
-    // touched no file.
+        return false;
     bool allBack = true;
     if (const auto files = parse(*bytes))
         for (const Overwrite& file : *files)
             allBack = giveBack(folder, file) && allBack;
-    if (allBack && removeFile(path))
+    // A file that could not be given back keeps its record for the next
+    // listing.
+    if (!allBack)
+        return true;
+    held.close();
+    if (removeFile(path))
         flushFolder(folder);
     return true;
 }

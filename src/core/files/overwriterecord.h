@@ -1,12 +1,18 @@
 #pragma once
 
+#include "files/file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelbrin {
+
+// What follows the process and computer in an overwrite record's hidden name.
+inline constexpr std::string_view OverwriteRecordMark = "overwrite-";
 
 // Bytes of a file about to be written over in place, kept so that a power
 // cut or a kill in the middle of the write can be undone.
@@ -22,9 +28,9 @@ struct Overwrite {
 };
 
 // A hidden file in the folder that holds the old bytes of a group of files
-// while they are written over. It takes its name only when it is whole and
-// on the disk, before the first file is touched, and goes once every file
-// of the group is on the disk again. One that a process left behind when it
+// while they are written over. It is whole and on the disk before the first
+// file is touched (one cut short lacks its end and counts for nothing), and
+// goes once every file of the group is on the disk again. One that a process left behind when it
 // ended is found by the next listing of its folder, which gives each of its
 // files back its old bytes (see recoverOverwriteRecord): a file is then as
 // before the write or, where the record went, as after it, never a mix.
@@ -41,8 +47,13 @@ public:
     void remove();
 
 private:
+    File file_;
     std::filesystem::path path_;
 };
+
+// Whether `name` is the hidden name of such a record: the leftovers'
+// cleaning leaves it to the recovery below.
+bool isOverwriteRecordName(std::string_view name);
 
 // Called for each hidden name met while listing `folder`: when `name` is an
 // overwrite record of a process of this computer that has ended, its files

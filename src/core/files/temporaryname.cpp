@@ -66,7 +66,6 @@ std::optional<TemporaryName> parseTemporaryName(std::string_view name)
     name.remove_prefix(1);
     parsed.keptAside = name.starts_with(KeptAsideMark);
     parsed.intentRecord = name.starts_with(IntentRecordMark);
-    parsed.overwriteRecord = name.starts_with(OverwriteRecordMark);
     return parsed;
 }
 

@@ -16,7 +16,6 @@ namespace kelbrin {
 inline constexpr std::string_view TemporaryNamePrefix = ".kelbrin-";
 inline constexpr std::string_view KeptAsideMark = "keep-";
 inline constexpr std::string_view IntentRecordMark = "intent-";
-inline constexpr std::string_view OverwriteRecordMark = "overwrite-";
 inline constexpr char ComputerSeparator = '.';
 
 // The start of this process's hidden names, or of another process's of
@@ -48,8 +47,6 @@ struct TemporaryName {
     bool keptAside = false;
     // A record of changes about to be made in the folder (see IntentRecord).
     bool intentRecord = false;
-    // The old bytes of files being written over in place (see OverwriteRecord).
-    bool overwriteRecord = false;
 
     bool madeHere() const { return computer.empty() || computer == thisComputer(); }
 };

@@ -58,7 +58,11 @@ inline std::string cannotTag(std::string_view name) { return "Cannot tag: " + st
 inline std::string notAnMp3File(std::string_view name) { return "Not an MP3 file: " + std::string(name); }
 // The ID3v1 tag is written, but an ID3v2 tag at the file's start is left as it was.
 inline std::string id3v22NotUpdated(std::string_view name) { return "ID3v2.2 tag not updated: " + std::string(name); }
-inline std::string id3v2NotUpdated(std::string_view name) { return "ID3v2 tag not updated: " + std::string(name); }
+// Its frames do not add up: rewriting it could lose what they hold.
+inline std::string id3v2DamagedNotUpdated(std::string_view name)
+{
+    return withReason("ID3v2 tag not updated: " + std::string(name), "damaged");
+}
 inline std::string cannotRename(std::string_view name) { return "Cannot rename: " + std::string(name); }
 // The name is shown with its line breaks as '?', on one line of the log.
 inline std::string notInPlaylist(std::string_view name)

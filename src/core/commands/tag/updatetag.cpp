@@ -8,7 +8,7 @@
 #include "files/outputfile.h"
 #include "files/copy.h"
 #include "commands/tag/filestart.h"
-#include "commands/tag/id3v2update.h"
+#include "formats/id3v2/tagupdate.h"
 #include "commands/tag/id3v2values.h"
 #include "commands/tag/inplacetags.h"
 #include "formats/id3v2/id3v2.h"
@@ -113,7 +113,7 @@ std::string untouchedTagLine(Id3v2Update::Kind kind, const std::string& name)
 {
     switch (kind) {
     case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
-    case Id3v2Update::Kind::Damaged: return messages::withReason(messages::id3v2NotUpdated(name), reasons::Damaged);
+    case Id3v2Update::Kind::Damaged: return messages::id3v2DamagedNotUpdated(name);
     default: return {};
     }
 }

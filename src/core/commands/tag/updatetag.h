@@ -2,7 +2,7 @@
 
 #include "batch/batchframe.h"
 #include "batch/fileoutcome.h"
-#include "commands/tag/id3v2values.h"
+#include "formats/id3v2/framevalues.h"
 #include "commands/tag/taginputs.h"
 #include "commands/tag/tagrecord.h"
 

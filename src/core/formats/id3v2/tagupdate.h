@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/tag/id3v2values.h"
+#include "formats/id3v2/framevalues.h"
 
 #include <cstddef>
 #include <span>

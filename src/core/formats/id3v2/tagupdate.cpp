@@ -1,4 +1,4 @@
-#include "commands/tag/id3v2update.h"
+#include "formats/id3v2/tagupdate.h"
 
 #include "formats/id3v2/framesequence.h"
 #include "formats/id3v2/textframe.h"
