@@ -650,7 +650,8 @@ TEST(CommandLine, RecursiveWalksDoNotWriteThroughLinksToFiles)
 {
     TempFolder tree;
     write(tree / "Music/Band/Live/01 Intro.mp3", standardStream(BytesPerSecond));
-    const Bytes outside = bytesOf("root:x:0:0:root:/root:/bin/bash\n");
+    // A song, since Set Tag tags nothing else: what matters is where it lies.
+    const Bytes outside = standardStream(BytesPerSecond / 4);
     write(tree / "elsewhere/passwd.mp3", outside);
     fs::create_symlink("../../../elsewhere/passwd.mp3", tree / "Music/Band/Live/02 evil.mp3");
 
