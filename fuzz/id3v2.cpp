@@ -1,6 +1,6 @@
 // An ID3v2 tag taken apart and put together again with its own frames: any
-// bytes are either refused or give a tag of the same size whose frames are
-// the same, and never a read or write outside the bytes given. Where the
+// bytes are either refused or give a tag of the same size (or larger, or
+// without the padding a footer forbids) whose frames are the same, and never a read or write outside the bytes given. Where the
 // build has TagLib, Set Tag's frames are set too: the tag that comes out
 // parses, keeps its version, size or grows, and holds every frame that was
 // not set as it was.
@@ -42,7 +42,7 @@ void checkUpdate(std::span<const std::byte> bytes, const kelbrin::TagLayout& lay
     const kelbrin::Id3v2Update update = kelbrin::updateId3v2Tag(bytes.first(layout.totalSize), values);
     if (update.kind != kelbrin::Id3v2Update::Kind::Updated)
         return;
-    fuzz::check(update.tag.size() >= layout.totalSize, "the set tag keeps its size or grows");
+    fuzz::check(update.tag.size() >= layout.totalSize || layout.footer, "the set tag keeps its size or grows");
     const auto again = kelbrin::parseTagLayout(update.tag);
     fuzz::check(again.has_value(), "the set tag parses");
     fuzz::check(again->version == layout.version, "the set tag keeps its version");
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tag = kelbrin::renderTag(*layout, frames, GrowthPadding);
     if (!tag)
         return 0;
-    fuzz::check(tag->size() >= layout->totalSize, "the tag keeps its size or grows");
+    // A tag with a footer may hold no padding: one that does anyway loses it.
+    fuzz::check(tag->size() >= layout->totalSize || layout->footer, "the tag keeps its size or grows");
     const auto again = kelbrin::parseTagLayout(*tag);
     fuzz::check(again.has_value(), "the tag put together parses");
     fuzz::check(again->frames.size() == layout->frames.size(), "the same frames");
