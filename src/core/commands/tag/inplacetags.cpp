@@ -24,9 +24,9 @@ void giveBack(InPlaceTag& tag)
     tag.file.flush();
 }
 
-FileOutcome cannotTag(const InPlaceTag& tag, const std::string& reason)
+FileOutcome cannotTag(const InPlaceTag& tag, const FailureReason& reason)
 {
-    return FileOutcome::failed(messages::withReason(messages::cannotTag(tag.old.name), reason));
+    return FileOutcome::failed(messages::withReason(messages::cannotTag(tag.old.name), reason), reason.code);
 }
 
 }  // namespace
@@ -54,14 +54,14 @@ std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags)
         olds.push_back(tag.old);
     OverwriteRecord record;
     if (!record.write(tags.front().folder, olds)) {
-        const std::string reason = systemFailureReason();
+        const FailureReason reason = systemFailureReason();
         for (const InPlaceTag& tag : tags)
             failures.push_back(cannotTag(tag, reason));
         return failures;
     }
     std::vector<bool> failed(tags.size(), false);
     const auto fail = [&](std::size_t i) {
-        const std::string reason = systemFailureReason();
+        const FailureReason reason = systemFailureReason();
         giveBack(tags[i]);
         failures.push_back(cannotTag(tags[i], reason));
         failed[i] = true;
