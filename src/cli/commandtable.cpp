@@ -28,6 +28,10 @@ constexpr std::array<OptionSpec, 17> Options{{
     {Option::Mark, "mark", 0, "MARK", "the mark to take off: '!' (the default) or '!!s'"},
     {Option::Output, "output", 'o', "NAME", "the outputs' base name; with a folder, taken from where you stand"},
     {Option::Adjust, "adjust", 0, "", "let FILE2 overlap the last 190 bytes of FILE1 (two constant 128 kbit/s, 44.1 kHz stereo streams only)"},
+    {Option::Gapless, "gapless", 0, "",
+     "cut or join on whole frames so that the parts play back exactly as the whole, to the sample; writes .mp3 files "
+     "(always so for other streams than constant 128 kbit/s, 44.1 kHz stereo)"},
+    {Option::Mp3, "mp3", 0, "", "write plain .mp3 files instead of wrapped .wav files"},
     {Option::Quiet, "quiet", 'q', "", "print nothing but results and usage errors"},
     {Option::Help, "help", 'h', "", "show this help (kelbrin-cli COMMAND --help for one command)"},
     {Option::Version, "version", 'V', "", "show the version"},
@@ -92,20 +96,25 @@ const std::vector<CommandSpec>& commandTable()
          "its .mp3 and .wav files are taken.",
          {Option::Recursive, Option::Json}, 1, AnyNumber},
         {Command::Cut, "cut", "FILE POSITION", "cut a file in two at a time position",
-         "Cuts FILE at POSITION into two wrapped files, NAME1.wav and NAME2.wav (NAME is\n"
-         "\"NewFileName\" unless given). POSITION is minutes, seconds and milliseconds as\n"
-         "the editor takes them (\"0:40,000\", \"1:05,000\"), or m:ss (\"1:05\"), or m:ss.mmm\n"
-         "(\"1:05.250\"). A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that\n"
-         "very byte; any other stream at the frame boundary nearest the position. The\n"
+         "Cuts FILE at POSITION into two files (NAME is \"NewFileName\" unless given).\n"
+         "POSITION is minutes, seconds and milliseconds as the editor takes them\n"
+         "(\"0:40,000\", \"1:05,000\"), or m:ss (\"1:05\"), or m:ss.mmm (\"1:05.250\").\n"
+         "A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that very byte into\n"
+         "two wrapped files, NAME1.wav and NAME2.wav (NAME1.mp3 and NAME2.mp3 with\n"
+         "--mp3). With --gapless, and always for any other stream, the cut is gapless:\n"
+         "NAME1.mp3 and NAME2.mp3 play, one after the other, exactly the samples of\n"
+         "FILE, split at the sample nearest POSITION of what a player plays. The\n"
          "outputs go beside FILE unless NAME has a folder. An output is never one of the\n"
          "files read, and nothing is left of a failed cut.",
-         {Option::DryRun, Option::Verbose, Option::Output}, 2, 2},
+         {Option::DryRun, Option::Verbose, Option::Output, Option::Gapless, Option::Mp3}, 2, 2},
         {Command::Join, "join", "FILE1 FILE2", "join two files into one",
          "Writes FILE1 followed by FILE2 as one wrapped file, NAME.wav (\"FILE1 + FILE2\"\n"
-         "by base names unless given), beside FILE1 unless NAME has a folder. Other\n"
-         "streams than the constant 128 kbit/s, 44.1 kHz stereo one are joined frame by\n"
-         "frame, and must share MPEG version, sampling rate and channel count.",
-         {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust}, 2, 2},
+         "by base names unless given; NAME.mp3 with --mp3), beside FILE1 unless NAME has\n"
+         "a folder. With --gapless, and always unless both are constant 128 kbit/s,\n"
+         "44.1 kHz stereo streams, they are joined frame by frame into NAME.mp3, and must\n"
+         "share MPEG version, sampling rate and channel count; the two parts of a\n"
+         "gapless cut join back into the file that was cut.",
+         {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust, Option::Gapless, Option::Mp3}, 2, 2},
     };
     return specs;
 }

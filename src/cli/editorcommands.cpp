@@ -110,6 +110,8 @@ bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& fir
     return false;
 }
 
+EditStyle styleOf(const Invocation& invocation) { return {invocation.gapless, invocation.mp3}; }
+
 EditReach reachOf(const Invocation& invocation)
 {
     return invocation.dryRun ? EditReach::ChecksOnly : EditReach::Write;
@@ -169,10 +171,12 @@ int runCutCommand(const Invocation& invocation, ConsoleOutput& output)
     ConsoleProgress progress(output, 1, pair.file(0) ? pair.file(0)->file.size() : 0);
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
+    const EditStyle style = styleOf(invocation);
     const EditOutcome outcome = runCut(pair, baseName, editorCutPosition(invocation.operands[1]), buffer, &progress,
-                                       reachOf(invocation));
+                                       reachOf(invocation), style);
     progress.filesDone();
-    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {FirstPartEnding, SecondPartEnding}), output);
+    const auto endings = cutEndings(pair, style);
+    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {endings[0], endings[1]}), output);
 }
 
 int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
@@ -193,13 +197,14 @@ int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
     ConsoleProgress progress(output, 1, bytes);
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
+    const EditStyle style = styleOf(invocation);
     const EditOutcome outcome =
-        runJoin(pair, baseName, invocation.adjust, buffer, &progress, reachOf(invocation));
+        runJoin(pair, baseName, invocation.adjust, buffer, &progress, reachOf(invocation), style);
     progress.filesDone();
     // As the editor tells how its output was made.
     if (invocation.adjust && outcome.succeeded() && !invocation.dryRun)
         output.statusLine(std::string(messages::JoinAdjusted));
-    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {JoinedEnding}), output);
+    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {joinedEnding(pair, style)}), output);
 }
 
 }  // namespace kelbrin::cli

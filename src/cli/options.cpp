@@ -166,6 +166,8 @@ private:
         case Option::Adjust: invocation_.adjust = true; break;
         case Option::AddId3v2: invocation_.addId3v2 = true; break;
         case Option::Json: invocation_.json = true; break;
+        case Option::Gapless: invocation_.gapless = true; break;
+        case Option::Mp3: invocation_.mp3 = true; break;
         }
     }
 

@@ -33,6 +33,8 @@ struct Invocation {
     // cut and join
     std::optional<std::string> output;
     bool adjust = false;
+    bool gapless = false;
+    bool mp3 = false;
     std::vector<std::string> operands;
 };
 

@@ -4,6 +4,8 @@
 #include "formats/riff/waveheader.h"
 #include "commands/editor/cutposition.h"
 #include "commands/editor/filepair.h"
+#include "commands/editor/gaplesscut.h"
+#include "commands/editor/gaplesstimeline.h"
 #include "commands/editor/lengthtext.h"
 #include "commands/editor/streamoutput.h"
 #include "files/outputpair.h"
@@ -19,17 +21,24 @@ namespace {
 
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 
-// Where the two parts come from: part 1 is `firstCount` bytes from the data
-// offset, part 2 is `secondHead` and the input from `secondFrom` to its end.
+// One output of the cut: `head`, then `count` bytes of the input from `from`,
+// then `tagCount` bytes from `tagFrom`.
+struct PartPlan {
+    std::vector<std::byte> head;
+    std::int64_t from = 0;
+    std::int64_t count = 0;
+    std::int64_t tagFrom = 0;
+    std::int64_t tagCount = 0;
+    GapsChange gaps;
+    // Audio frames of the part, where the frames were counted.
+    std::optional<std::int64_t> frames;
+
+    std::int64_t size() const { return static_cast<std::int64_t>(head.size()) + count + tagCount; }
+};
+
 struct CutPlan {
     std::string refusal;
-    std::int64_t firstCount = 0;
-    std::vector<std::byte> secondHead;
-    std::int64_t secondFrom = 0;
-    std::int64_t secondCount = 0;
-    // Audio frames of each part, where the frames were counted.
-    std::optional<std::int64_t> firstFrames;
-    std::optional<std::int64_t> secondFrames;
+    PartPlan parts[2];
 };
 
 std::string outsideFirstFile(std::int64_t lengthMilliseconds)
@@ -40,7 +49,7 @@ std::string outsideFirstFile(std::int64_t lengthMilliseconds)
 // The standard stream is cut at its constant byte rate; the second part
 // starts with a frame start of its own, so that it loads as a standard
 // stream and Join can drop those six bytes again.
-std::optional<CutPlan> planByteCut(const LoadedStream& input, const StreamExtent& extent, const CutPosition& position)
+CutPlan planByteCut(const LoadedStream& input, const StreamExtent& extent, const CutPosition& position)
 {
     CutPlan plan;
     // A cut at the very start or at or past the end would give a part without
@@ -52,47 +61,99 @@ std::optional<CutPlan> planByteCut(const LoadedStream& input, const StreamExtent
         return plan;
     }
     const std::int64_t available = std::max<std::int64_t>(0, extent.length - input.dataOffset);
-    plan.firstCount = std::min(cutByteCount(position), available);
-    plan.secondHead.assign(StandardFrameStart.begin(), StandardFrameStart.end());
-    plan.secondFrom = input.dataOffset + plan.firstCount;
-    plan.secondCount = available - plan.firstCount;
+    PartPlan& first = plan.parts[0];
+    first.from = input.dataOffset;
+    first.count = std::min(cutByteCount(position), available);
+    // Part 1 ends where the audio goes on, so a decoder plays all but the
+    // samples it holds back; part 2 starts on its first frame with no
+    // encoder delay.
+    first.gaps = {std::nullopt, mpeg::DecoderDelay};
+    PartPlan& second = plan.parts[1];
+    second.head.assign(StandardFrameStart.begin(), StandardFrameStart.end());
+    second.from = input.dataOffset + first.count;
+    second.count = available - first.count;
+    second.gaps = {0, std::nullopt};
     return plan;
 }
 
-// Any other stream is cut at the frame boundary nearest the position, on
-// the timeline the editor shows (behind the encoder's delay). Part 2 gets a
-// copy of the Info header, if there is one, to carry its own figures.
-std::optional<CutPlan> planFrameCut(LoadedStream& input, const StreamExtent& extent, const CutPosition& position,
-                                    std::span<std::byte> buffer)
+// Any stream cut gaplessly, on the timeline a gapless player plays. A
+// trailing tag stays with part 2, as with the byte cut.
+std::optional<CutPlan> planGapless(LoadedStream& input, const StreamExtent& extent, const CutPosition& position,
+                                   std::span<std::byte> buffer)
 {
-    const MpegStream& stream = *input.frames;
     CutPlan plan;
-    const std::int64_t cutMilliseconds = cutMillisecondCount(position);
-    if (cutMilliseconds <= 0 || cutMilliseconds >= input.milliseconds || stream.audioFrames < 2) {
-        plan.refusal = outsideFirstFile(input.milliseconds);
+    StreamProbe probe = walkedFrames(input, extent);
+    if (probe.kind == StreamProbe::Kind::ReadError)
+        return std::nullopt;
+    if (probe.kind != StreamProbe::Kind::Layer3) {
+        plan.refusal = messages::notLayer3Mp3(input.name, probe.found);
         return plan;
     }
-    const std::int64_t samplesPerFrame = stream.first.samplesPerFrame();
-    const std::int64_t target = cutMilliseconds * stream.first.sampleRate / MillisecondsPerSecond + stream.delay();
-    const std::int64_t frame = std::clamp<std::int64_t>((target + samplesPerFrame / 2) / samplesPerFrame, 1,
-                                                        stream.audioFrames - 1);
-    const std::int64_t boundary = audioFrameOffset(input.file, stream, frame, buffer);
-    if (boundary < 0)
+    const MpegStream& stream = probe.stream;
+    const std::optional<GaplessCutPlan> gapless =
+        planGaplessCut(input.file, stream, cutMillisecondCount(position), buffer);
+    if (!gapless)
         return std::nullopt;
-    plan.firstCount = boundary - input.dataOffset;
-    if (stream.hasInfoHeader())
-        plan.secondHead = firstFrameBytes(input.file, stream.start, stream.end);
-    plan.secondFrom = boundary;
-    plan.secondCount = std::max<std::int64_t>(0, extent.length - boundary);
-    plan.firstFrames = frame;
-    plan.secondFrames = stream.audioFrames - frame;
+    if (gapless->outside) {
+        plan.refusal = outsideFirstFile(gaplessTimeline(stream).milliseconds(stream.first.sampleRate));
+        return plan;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const GaplessPart& part = gapless->parts[i];
+        plan.parts[i].head = part.head;
+        plan.parts[i].from = part.from;
+        plan.parts[i].count = part.count;
+        plan.parts[i].gaps = {part.delay, part.padding};
+    }
+    plan.parts[1].tagFrom = extent.length - extent.tagSize;
+    plan.parts[1].tagCount = extent.tagSize;
     return plan;
+}
+
+EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, OutputFile& file,
+                      const EditOutput& output, std::span<std::byte> buffer, CopyMeter& meter)
+{
+    std::vector<std::byte> head;
+    if (wrapped)
+        head.assign(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end());
+    head.insert(head.end(), part.head.begin(), part.head.end());
+    if (!file.isOpen())
+        return failed(cannotWriteNow(output.name));
+    if (!input.file.seek(part.from))
+        return failed(messages::cannotBeOpened(input.name));
+    if (EditOutcome copied =
+            copyOutcome(copyAfter(head, input.file, file.file(), part.count, buffer, meter).result, input.name, output);
+        !copied.succeeded())
+        return copied;
+    if (part.tagCount > 0) {
+        if (!input.file.seek(part.tagFrom))
+            return failed(messages::cannotBeOpened(input.name));
+        if (EditOutcome copied =
+                copyOutcome(copyAfter({}, input.file, file.file(), part.tagCount, buffer, meter).result, input.name,
+                            output);
+            !copied.succeeded())
+            return copied;
+    }
+    return {};
 }
 
 }  // namespace
 
+bool cutsGapless(const FilePair& pair, EditStyle style)
+{
+    const LoadedStream* input = pair.file(0);
+    return style.gapless || (input && !input->isStandard());
+}
+
+std::array<std::string_view, 2> cutEndings(const FilePair& pair, EditStyle style)
+{
+    if (cutsGapless(pair, style) || style.plainMp3)
+        return {FirstMp3PartEnding, SecondMp3PartEnding};
+    return {FirstPartEnding, SecondPartEnding};
+}
+
 EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
-                   Progress* progress, EditReach reach)
+                   Progress* progress, EditReach reach, EditStyle style)
 {
     const std::optional<CutPosition> position = parseCutPosition(cutText);
     if (!position)
@@ -103,10 +164,12 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     if (!input)
         return failed(messages::cannotBeOpened({}));
 
-    const EditOutput first = editOutput(pair, baseName, FirstPartEnding);
-    const EditOutput second = editOutput(pair, baseName, SecondPartEnding);
-    for (const EditOutput* output : {&first, &second})
-        if (std::string refusal = refuseEditOutput(*output, pair); !refusal.empty())
+    const bool gapless = cutsGapless(pair, style);
+    const bool wrapped = !gapless && !style.plainMp3;
+    const std::array<std::string_view, 2> endings = cutEndings(pair, style);
+    const EditOutput outputs[] = {editOutput(pair, baseName, endings[0]), editOutput(pair, baseName, endings[1])};
+    for (const EditOutput& output : outputs)
+        if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
             return failed(std::move(refusal));
 
     // The cut counts from the data offset and takes whatever lies behind it,
@@ -114,53 +177,38 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     const StreamExtent extent = measureStream(input->file, input->dataOffset);
     if (!extent.readable)
         return failed(messages::cannotBeOpened(input->name));
-    const std::optional<CutPlan> plan = input->isStandard() ? planByteCut(*input, extent, *position)
-                                                            : planFrameCut(*input, extent, *position, buffer);
+    const std::optional<CutPlan> plan =
+        gapless ? planGapless(*input, extent, *position, buffer) : planByteCut(*input, extent, *position);
     if (!plan)
         return failed(messages::cannotBeOpened(input->name));
     if (!plan->refusal.empty())
         return failed(plan->refusal);
-    if (std::string refusal = refuseOversize(first, HeaderSize + plan->firstCount); !refusal.empty())
-        return failed(std::move(refusal));
-    const auto secondHeadSize = static_cast<std::int64_t>(plan->secondHead.size());
-    if (std::string refusal = refuseOversize(second, HeaderSize + secondHeadSize + plan->secondCount); !refusal.empty())
-        return failed(std::move(refusal));
+    if (wrapped)
+        for (std::size_t i = 0; i < 2; ++i)
+            if (std::string refusal = refuseOversize(outputs[i], HeaderSize + plan->parts[i].size()); !refusal.empty())
+                return failed(std::move(refusal));
     if (reach == EditReach::ChecksOnly)
         return {};
 
-    CopyMeter meter = progress ? CopyMeter(*progress, plan->firstCount + plan->secondCount) : CopyMeter();
-    OutputFile firstFile(first.path);
-    if (!firstFile.isOpen())
-        return failed(cannotWriteNow(first.name));
-    if (!input->file.seek(input->dataOffset))
-        return failed(messages::cannotBeOpened(input->name));
-    if (EditOutcome copied = copyOutcome(
-            copyAfter(WaveHeaderTemplate, input->file, firstFile.file(), plan->firstCount, buffer, meter).result,
-            input->name, first);
-        !copied.succeeded())
-        return copied;
+    CopyMeter meter = progress ? CopyMeter(*progress, plan->parts[0].size() + plan->parts[1].size()) : CopyMeter();
+    OutputFile firstFile(outputs[0].path);
+    if (EditOutcome written = writePart(*input, plan->parts[0], wrapped, firstFile, outputs[0], buffer, meter);
+        !written.succeeded())
+        return written;
+    OutputFile secondFile(outputs[1].path);
+    if (EditOutcome written = writePart(*input, plan->parts[1], wrapped, secondFile, outputs[1], buffer, meter);
+        !written.succeeded())
+        return written;
 
-    std::vector<std::byte> secondHead(WaveHeaderTemplate.begin(), WaveHeaderTemplate.end());
-    secondHead.insert(secondHead.end(), plan->secondHead.begin(), plan->secondHead.end());
-    OutputFile secondFile(second.path);
-    if (!secondFile.isOpen())
-        return failed(cannotWriteNow(second.name));
-    if (!input->file.seek(plan->secondFrom))
-        return failed(messages::cannotBeOpened(input->name));
-    if (EditOutcome copied = copyOutcome(
-            copyAfter(secondHead, input->file, secondFile.file(), ToTheEnd, buffer, meter).result, input->name,
-            second);
-        !copied.succeeded())
-        return copied;
-
-    // Part 1 ends where the audio goes on, so a decoder plays all but the
-    // samples it holds back; part 2 starts on its first frame with no
-    // encoder delay.
-    if (!finishStreamOutput(firstFile.file(), input->isStandard(), {std::nullopt, mpeg::DecoderDelay}, buffer,
-                            plan->firstFrames))
-        return failed(cannotWriteNow(first.name));
-    if (!finishStreamOutput(secondFile.file(), input->isStandard(), {0, std::nullopt}, buffer, plan->secondFrames))
-        return failed(cannotWriteNow(second.name));
+    OutputFile* files[] = {&firstFile, &secondFile};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const PartPlan& part = plan->parts[i];
+        const bool finished = wrapped
+            ? finishStreamOutput(files[i]->file(), input->isStandard(), part.gaps, buffer, part.frames)
+            : finishMp3Output(files[i]->file(), part.gaps, buffer);
+        if (!finished)
+            return failed(cannotWriteNow(outputs[i].name));
+    }
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());
     secondFile.keepClearOf(pair.loadedFiles());
@@ -168,6 +216,8 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     const auto cannotWrite = [&reason](std::string_view name) {
         return messages::withReason(messages::cannotWrite(name), reason);
     };
+    const EditOutput& first = outputs[0];
+    const EditOutput& second = outputs[1];
     switch (commitBoth(firstFile, secondFile, &reason)) {
     case PairCommit::FirstFailed:
         return failed(firstFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(first.name)

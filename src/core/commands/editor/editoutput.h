@@ -27,6 +27,20 @@ inline EditOutcome failed(std::string error) { return {std::move(error)}; }
 // before they write and no further, so that a dry run refuses what they refuse.
 enum class EditReach { Write, ChecksOnly };
 
+// How Cut and Join write. Gapless: on whole frames, each output with the
+// delay and padding that make a gapless player play exactly its samples (any
+// stream but the standard one is always cut and joined so). Gapless outputs,
+// and with `plainMp3` any output, are MP3 files rather than wave files: a
+// wave wrapper hides the header that tells delay and padding.
+struct EditStyle {
+    bool gapless = false;
+    bool plainMp3 = false;
+};
+
+// The endings of wrapped and of plain outputs.
+inline constexpr std::string_view WaveEnding = ".wav";
+inline constexpr std::string_view Mp3Ending = ".mp3";
+
 // A file that Cut or Join writes: the output base name as typed followed by
 // a fixed ending, in the listed folder unless the name says otherwise.
 struct EditOutput {

@@ -3,7 +3,11 @@
 #include "texts/messages.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/filepair.h"
+#include "commands/editor/gaplesscut.h"
+#include "commands/editor/gaplessjoin.h"
+#include "commands/editor/gaplesstimeline.h"
 #include "commands/editor/streamoutput.h"
+#include "formats/mpeg/reservoir.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,15 +24,18 @@ constexpr auto SkippedFrameStart = static_cast<std::int64_t>(StandardFrameStartS
 // How far File 2 reaches back over the end of File 1 with Adjust.
 constexpr std::int64_t AdjustOverlap = 190;
 
-// A stream taken whole, whose frames the output's walk counts.
-constexpr std::int64_t UncountedFrames = -1;
-
 // One input's share of the output.
 struct Piece {
     LoadedStream* file = nullptr;
     std::int64_t from = 0;
     std::int64_t count = 0;
 };
+
+std::vector<std::byte> concat(std::vector<std::byte> a, const std::vector<std::byte>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // Bytes from the data offset up to a trailing tag.
 std::string measure(LoadedStream& file, StreamExtent& extent)
@@ -59,32 +66,12 @@ std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
     return {};
 }
 
-// The frames of a file of the pair: walked when it was loaded, or now for a
-// standard stream that joins another kind.
-std::optional<MpegStream> framesOf(LoadedStream& file, const StreamExtent& extent)
-{
-    if (file.frames)
-        return file.frames;
-    const std::int64_t end = extent.length - extent.tagSize;
-    const StreamProbe probe = probeStream(file.file, file.dataOffset, end);
-    if (probe.kind == StreamProbe::Kind::Layer3)
-        return probe.stream;
-    if (probe.kind == StreamProbe::Kind::ReadError)
-        return std::nullopt;
-    // A standard stream whose frames do not follow each other (a part of a
-    // byte cut) goes in whole, as its constant rate measured it.
-    MpegStream whole;
-    whole.first = *parseFrameHeader(StandardFrameStart);
-    whole.start = whole.audioStart = file.dataOffset;
-    whole.end = std::max(file.dataOffset, end);
-    whole.audioFrames = UncountedFrames;
-    return whole;
-}
-
-// Other streams join frame by frame: File 1's frames with its header frame,
-// then File 2's audio frames, without its header frame and its tags. The
-// header states File 1's delay and File 2's padding.
-std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps, std::optional<std::int64_t>& audioFrames)
+// Gapless, frame by frame: a header frame that states File 1's delay
+// (File 1's own, or a new one with a silent frame, since the delay field
+// cannot skip less than the decoder's own delay), File 1's audio frames,
+// then File 2's, under File 2's padding.
+std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>& head, GapsChange& gaps,
+                            std::span<std::byte> buffer)
 {
     std::optional<MpegStream> streams[2];
     Piece* pieces[] = {&first, &second};
@@ -95,61 +82,90 @@ std::string planFrameJoin(Piece& first, Piece& second, GapsChange& gaps, std::op
         StreamExtent extent;
         if (std::string refusal = measure(*file, extent); !refusal.empty())
             return refusal;
-        streams[i] = framesOf(*file, extent);
-        if (!streams[i])
+        StreamProbe probe = walkedFrames(*file, extent);
+        if (probe.kind == StreamProbe::Kind::ReadError)
             return messages::cannotBeOpened(file->name);
+        if (probe.kind != StreamProbe::Kind::Layer3)
+            return messages::notLayer3Mp3(file->name, probe.found);
+        streams[i] = std::move(probe.stream);
     }
     if (streams[0] && streams[1] && !streams[0]->first.sameStreamAs(streams[1]->first))
         return messages::notSameFormat(streams[0]->first.formatText(), streams[1]->first.formatText());
+    const MpegStream* opening = streams[0] ? &*streams[0] : streams[1] ? &*streams[1] : nullptr;
+    if (!opening)
+        return {};
+    LoadedStream* openingFile = streams[0] ? first.file : second.file;
+    const std::vector<std::byte> model = firstFrameBytes(openingFile->file, opening->audioStart, opening->end);
+    head = gaplessHeaderFrame(openingFile->file, *opening, model);
+    if (model.empty() || head.empty())
+        return messages::cannotBeOpened(openingFile->name);
+    const int samplesPerFrame = opening->first.samplesPerFrame();
+    gaps.delay = samplesPerFrame - mpeg::DecoderDelay;
+    gaps.padding = 0;
+    if (statesGaps(*opening))
+        gaps.delay = opening->delay();
+    else
+        head = concat(head, silentFrame(model, {}));
     if (streams[0]) {
-        first.from = streams[0]->start;
-        first.count = streams[0]->end - streams[0]->start;
+        first.from = streams[0]->audioStart;
+        first.count = streams[0]->end - first.from;
     }
     if (streams[1]) {
-        second.from = streams[1]->audioStart;
-        second.count = streams[1]->end - streams[1]->audioStart;
-        gaps.padding = streams[1]->padding();
+        std::optional<std::int64_t> from = streams[1]->audioStart;
+        if (streams[0])
+            from = secondStreamFrom(first.file->file, *streams[0], second.file->file, *streams[1], buffer);
+        if (!from)
+            return messages::cannotBeOpened(second.file->name);
+        second.from = *from;
+        second.count = streams[1]->end - second.from;
+        gaps.padding = statesGaps(*streams[1]) ? streams[1]->padding() : 0;
     }
-    const bool counted = std::none_of(std::begin(streams), std::end(streams), [](const std::optional<MpegStream>& stream) {
-        return stream && stream->audioFrames == UncountedFrames;
-    });
-    if (counted)
-        audioFrames = (streams[0] ? streams[0]->audioFrames : 0) + (streams[1] ? streams[1]->audioFrames : 0);
     return {};
 }
 
 }  // namespace
 
+bool joinsGapless(const FilePair& pair, EditStyle style) { return style.gapless || !pair.isStandardOnly(); }
+
+std::string_view joinedEnding(const FilePair& pair, EditStyle style)
+{
+    return joinsGapless(pair, style) || style.plainMp3 ? Mp3Ending : JoinedEnding;
+}
+
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, CopyBuffer& buffer, Progress* progress,
-                    EditReach reach)
+                    EditReach reach, EditStyle style)
 {
     // An empty name would write a hidden ".wav".
     if (baseName.empty())
         return failed(std::string(messages::InsertOutputName));
-    const EditOutput output = editOutput(pair, baseName, JoinedEnding);
+    const EditOutput output = editOutput(pair, baseName, joinedEnding(pair, style));
     if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
         return failed(std::move(refusal));
 
     LoadedStream* const inputs[] = {pair.file(0), pair.file(1)};
-    const bool standard = std::all_of(std::begin(inputs), std::end(inputs),
-                                      [](const LoadedStream* file) { return !file || file->isStandard(); });
-    if (adjust && !standard)
+    const bool gapless = joinsGapless(pair, style);
+    const bool wrapped = !gapless && !style.plainMp3;
+    if (adjust && gapless)
         return failed(std::string(messages::AdjustNeedsStandardStreams));
     Piece first{inputs[0]};
     Piece second{inputs[1]};
     GapsChange gaps;
-    std::optional<std::int64_t> audioFrames;
-    if (standard) {
+    std::vector<std::byte> head;
+    if (!gapless) {
         if (std::string refusal = planByteJoin(first, second, gaps); !refusal.empty())
             return failed(std::move(refusal));
-    } else if (std::string refusal = planFrameJoin(first, second, gaps, audioFrames); !refusal.empty()) {
+    } else if (std::string refusal = planGaplessJoin(first, second, head, gaps, buffer); !refusal.empty()) {
         return failed(std::move(refusal));
     }
+    if (wrapped)
+        head.insert(head.begin(), WaveHeaderTemplate.begin(), WaveHeaderTemplate.end());
     // Never back into the header: at most what File 1 contributed.
     const std::int64_t overlap = adjust ? std::min(AdjustOverlap, first.count) : 0;
-    const std::int64_t length = HeaderSize + std::max(first.count, first.count - overlap + second.count);
-    if (std::string refusal = refuseOversize(output, length); !refusal.empty())
-        return failed(std::move(refusal));
+    const auto headSize = static_cast<std::int64_t>(head.size());
+    const std::int64_t length = headSize + std::max(first.count, first.count - overlap + second.count);
+    if (wrapped)
+        if (std::string refusal = refuseOversize(output, length); !refusal.empty())
+            return failed(std::move(refusal));
     if (reach == EditReach::ChecksOnly)
         return {};
 
@@ -157,30 +173,32 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
     OutputFile out(output.path);
     if (!out.isOpen())
         return failed(cannotWriteNow(output.name));
-    // The header goes out with the first piece's first block.
-    std::span<const std::byte> head = WaveHeaderTemplate;
+    // The head goes out with the first piece's first block.
+    std::span<const std::byte> pending = head;
     for (Piece* piece : {&first, &second}) {
         if (!piece->file)
             continue;
         if (piece == &second && overlap > 0) {
             // File 1's bytes beyond what File 2 supplies stay behind it.
             const std::int64_t end = out.file().size();
-            if (end < 0 || !out.file().seek(std::max(HeaderSize, end - overlap)))
+            if (end < 0 || !out.file().seek(std::max(headSize, end - overlap)))
                 return failed(cannotWriteNow(output.name));
         }
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
         if (EditOutcome copied = copyOutcome(
-                copyAfter(head, piece->file->file, out.file(), piece->count, buffer, meter).result, piece->file->name,
-                output);
+                copyAfter(pending, piece->file->file, out.file(), piece->count, buffer, meter).result,
+                piece->file->name, output);
             !copied.succeeded())
             return copied;
-        head = {};
+        pending = {};
     }
-    if (!head.empty() && !out.file().write(head.data(), head.size()))
+    if (!pending.empty() && !out.file().write(pending.data(), pending.size()))
         return failed(cannotWriteNow(output.name));
     out.keepClearOf(pair.loadedFiles());
-    if (!finishStreamOutput(out.file(), standard, gaps, buffer, audioFrames) || !out.commit())
+    const bool finished = wrapped ? finishStreamOutput(out.file(), true, gaps, buffer)
+                                  : finishMp3Output(out.file(), gaps, buffer);
+    if (!finished || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));
     return {};

@@ -59,6 +59,17 @@ StreamExtent measureStream(File& file, std::int64_t dataOffset)
     return extent;
 }
 
+StreamProbe walkedFrames(LoadedStream& file, const StreamExtent& extent)
+{
+    if (file.frames) {
+        StreamProbe probe;
+        probe.kind = StreamProbe::Kind::Layer3;
+        probe.stream = *file.frames;
+        return probe;
+    }
+    return probeStream(file.file, file.dataOffset, extent.length - extent.tagSize);
+}
+
 StreamLoadResult loadStream(const std::filesystem::path& folder, const std::string& name)
 {
     LoadedStream loaded;

@@ -40,6 +40,11 @@ struct StreamExtent {
 
 StreamExtent measureStream(File& file, std::int64_t dataOffset);
 
+// The frames of a loaded file: as walked when it was loaded, or walked now
+// for the standard stream, which was measured at its constant rate. A part of
+// a byte cut, whose first frame is made up, is no Layer III stream to walk.
+StreamProbe walkedFrames(LoadedStream& file, const StreamExtent& extent);
+
 // A loaded file, or the text of the box that refuses it.
 struct StreamLoadResult {
     std::optional<LoadedStream> file;

@@ -34,6 +34,17 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
     return UpdateWaveHeader(output, &format);
 }
 
+bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer)
+{
+    const std::int64_t length = output.size();
+    if (length < 0)
+        return false;
+    const std::int64_t tagSize = trailingTagSize(output, length);
+    if (tagSize < 0)
+        return false;
+    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false).has_value();
+}
+
 StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end)
 {
     const std::vector<std::byte> frame = firstFrameBytes(file, start, end);

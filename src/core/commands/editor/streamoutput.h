@@ -19,6 +19,10 @@ class File;
 bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<std::byte> buffer,
                         std::optional<std::int64_t> audioFrames = std::nullopt);
 
+// Finishes a plain MP3 output of Cut or Join: its Xing or Info header, if
+// it starts with one, is rewritten for its frames and the given gaps.
+bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer);
+
 // The encoder delay and padding that a stream's first frame states; zero
 // without a LAME header.
 struct StreamGaps {

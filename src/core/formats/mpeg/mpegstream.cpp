@@ -124,17 +124,58 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
     return probe;
 }
 
-std::int64_t audioFrameOffset(File& file, const MpegStream& stream, std::int64_t index, std::span<std::byte> buffer)
+namespace {
+
+// Where a walk to audio frame `index` begins, and the index of the frame
+// there (-1: the header frame).
+struct WalkStart {
+    std::int64_t from = 0;
+    std::int64_t seen = 0;
+};
+
+WalkStart walkStartFor(const MpegStream& stream, std::int64_t index)
 {
-    std::int64_t from = stream.start;
-    std::int64_t seen = stream.vbr ? -1 : 0;
+    WalkStart start{stream.start, stream.vbr ? -1 : 0};
     if (!stream.seekPoints.empty()) {
         const auto point = static_cast<std::size_t>(std::min<std::int64_t>(
             index / MpegStream::SeekStride, static_cast<std::int64_t>(stream.seekPoints.size()) - 1));
-        from = stream.seekPoints[point];
-        seen = static_cast<std::int64_t>(point) * MpegStream::SeekStride;
+        start.from = stream.seekPoints[point];
+        start.seen = static_cast<std::int64_t>(point) * MpegStream::SeekStride;
     }
-    FrameWalker walker(file, from, stream.end, buffer);
+    return start;
+}
+
+}  // namespace
+
+std::optional<FrameRun> audioFrameRun(File& file, const MpegStream& stream, std::int64_t first, std::int64_t count,
+                                      std::span<std::byte> buffer)
+{
+    const WalkStart start = walkStartFor(stream, first);
+    std::int64_t seen = start.seen;
+    FrameWalker walker(file, start.from, stream.end, buffer);
+    FrameRun run;
+    run.end = stream.end;
+    while (const std::optional<WalkedFrame> frame = walker.next()) {
+        if (seen >= first + count) {
+            run.end = frame->offset;
+            break;
+        }
+        if (seen >= first) {
+            const std::span<const std::byte> bytes = walker.frameBytes();
+            run.frames.push_back({frame->offset, frame->header, std::vector<std::byte>(bytes.begin(), bytes.end())});
+        }
+        ++seen;
+    }
+    if (walker.readFailed())
+        return std::nullopt;
+    return run;
+}
+
+std::int64_t audioFrameOffset(File& file, const MpegStream& stream, std::int64_t index, std::span<std::byte> buffer)
+{
+    const WalkStart start = walkStartFor(stream, index);
+    std::int64_t seen = start.seen;
+    FrameWalker walker(file, start.from, stream.end, buffer);
     while (const std::optional<WalkedFrame> frame = walker.next()) {
         if (seen == index)
             return frame->offset;
@@ -178,6 +219,8 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
     std::vector<std::int64_t> offsets;
     std::uint16_t musicCrc = 0;
     bool headerFrameSeen = !stream.vbr.has_value();
+    int firstRate = 0;
+    bool variableRate = false;
     while (const std::optional<WalkedFrame> frame = walker.next()) {
         stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
         if (!headerFrameSeen) {
@@ -186,6 +229,9 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
             continue;
         }
         ++stream.audioFrames;
+        if (stream.audioFrames == 1)
+            firstRate = frame->header.bitrateKbps;
+        variableRate = variableRate || frame->header.bitrateKbps != firstRate;
         if (rewrites) {
             offsets.push_back(frame->offset);
             musicCrc = lameCrc(walker.frameBytes(), musicCrc);
@@ -202,6 +248,7 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
     totals.delay = stream.delay();
     totals.padding = stream.padding();
     totals.musicCrc = musicCrc;
+    totals.variableRate = variableRate;
     // Entry i: where the frame at i per cent of the playing time begins, as
     // a share of 256 of the stream's bytes.
     const std::int64_t bytes = std::max<std::int64_t>(1, stream.end - stream.start);

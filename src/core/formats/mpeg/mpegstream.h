@@ -57,6 +57,23 @@ std::vector<std::int64_t> audioFrameOffsets(File& file, const MpegStream& stream
 // the end of the stream when it has fewer frames.
 std::int64_t audioFrameOffset(File& file, const MpegStream& stream, std::int64_t index, std::span<std::byte> buffer);
 
+// An audio frame as it stands in the file.
+struct StreamFrame {
+    std::int64_t offset = 0;
+    FrameHeader header;
+    std::vector<std::byte> bytes;
+};
+
+// Audio frames `first` to `first + count` of `stream` (fewer where it ends
+// first), with the offset behind the last of them; nullopt when the file
+// cannot be read.
+struct FrameRun {
+    std::vector<StreamFrame> frames;
+    std::int64_t end = 0;
+};
+std::optional<FrameRun> audioFrameRun(File& file, const MpegStream& stream, std::int64_t first, std::int64_t count,
+                                      std::span<std::byte> buffer);
+
 // The whole first frame of the stream at `start`, when a Layer III frame
 // begins there.
 std::vector<std::byte> firstFrameBytes(File& file, std::int64_t start, std::int64_t end);

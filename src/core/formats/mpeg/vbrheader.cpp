@@ -140,6 +140,8 @@ void rewriteVbrHeader(std::span<std::byte> frame, const VbrHeader& vbr, const St
 {
     if (vbr.kind == VbrHeader::Kind::Vbri)
         return;
+    if (vbr.kind == VbrHeader::Kind::Info && totals.variableRate)
+        std::memcpy(frame.data() + vbr.markerOffset, XingMarker, xing::MarkerSize);
     std::size_t field = vbr.markerOffset + xing::MarkerSize + xing::FlagsSize;
     if (vbr.flags & xing::FramesFlag) {
         storeBigEndian(frame, field, totals.frames, xing::FieldSize);

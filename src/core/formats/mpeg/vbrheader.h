@@ -68,6 +68,9 @@ struct StreamTotals {
     int delay = 0;
     int padding = 0;
     std::uint16_t musicCrc = 0;
+    // Frames of more than one bit rate: an "Info" header becomes "Xing", as
+    // players take an Info stream's seek points from a constant rate.
+    bool variableRate = false;
 };
 
 // Writes `totals` into the Xing/Info header of `frame` (as `vbr` found it):
