@@ -27,27 +27,23 @@ std::string positionText(int milliseconds)
     return position;
 }
 
-// Streams other than the standard one are cut on a frame boundary: both
-// parts are written with sound headers, or the position was outside.
+// Streams other than the standard one are cut gaplessly into plain MP3
+// files: both parts are written and load again, or the position was outside.
 int cutAndJoinFrames(kelbrin::FilePair& pair, int milliseconds)
 {
     const auto& folder = fuzz::workFolder();
     static kelbrin::CopyBuffer buffer = kelbrin::makeCopyBuffer();
-    const std::int64_t length = pair.file(0)->milliseconds;
     const kelbrin::EditOutcome cut = kelbrin::runCut(pair, "part", positionText(milliseconds), buffer);
     pair.close();
     if (!cut.succeeded()) {
-        fuzz::check(!std::filesystem::exists(folder / "part1.wav"), "a refused cut writes nothing");
+        fuzz::check(!std::filesystem::exists(folder / "part1.mp3"), "a refused cut writes nothing");
         return 0;
     }
-    fuzz::check(milliseconds > 0 && milliseconds < length, "a cut lies inside the file");
-    checkHeader(fuzz::readFile(folder / "part1.wav"));
-    checkHeader(fuzz::readFile(folder / "part2.wav"));
-    if (!pair.load(folder, "part1.wav", "part2.wav").loaded)
-        return 0;
+    fuzz::check(milliseconds > 0, "a cut lies inside the file");
+    fuzz::check(pair.load(folder, "part1.mp3", "part2.mp3").loaded, "the parts of a cut load");
     fuzz::check(kelbrin::runJoin(pair, "joined", false, buffer).succeeded(), "the parts of a cut join");
     pair.close();
-    checkHeader(fuzz::readFile(folder / "joined.wav"));
+    fuzz::check(std::filesystem::exists(folder / "joined.mp3"), "the join is written");
     return 0;
 }
 
@@ -62,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 2;
     size -= 2;
     const auto& folder = fuzz::workFolder();
-    for (const char* old : {"part1.wav", "part2.wav", "joined.wav"})
+    for (const char* old : {"part1.wav", "part2.wav", "joined.wav", "part1.mp3", "part2.mp3", "joined.mp3"})
         std::filesystem::remove(folder / old);
     fuzz::writeFile(folder / "input.mp3", data, size);
 

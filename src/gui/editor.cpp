@@ -5,6 +5,7 @@
 #include "gui/longwork.h"
 #include "gui/controls/createcontrols.h"
 #include "gui/controls/cutpositionedit.h"
+#include "gui/controls/gaplesschoice.h"
 #include "gui/controls/windowfont.h"
 
 #include "texts/messages.h"
@@ -50,6 +51,8 @@ constexpr QRect MaskEditCutPlace(12, 6, 63, 21);
 constexpr QRect ButtonCutPlace(87, 4, 32, 25);
 constexpr QRect CheckBoxAdjustPlace(8, 8, 57, 17);
 constexpr QRect ButtonJoinPlace(67, 4, 38, 25);
+// In the free space between the cut and the join panel, level with Adjust.
+constexpr QRect CheckBoxGaplessPlace(271, 82, 62, 17);
 // A name runs up to the "Length:" label, with a little air before it.
 constexpr int NameGap = 4;
 
@@ -150,6 +153,9 @@ void TFormEditor::createControls()
     CheckBoxAdjust = place(new QCheckBox(tr("Adjust"), PanelJoin), "CheckBoxAdjust", CheckBoxAdjustPlace);
     ButtonJoin = createButton(PanelJoin, "ButtonJoin", tr("Join"), tr("Concatenate \"File 1\" and \"File 2\""),
                               ButtonJoinPlace);
+
+    CheckBoxGapless = place(new QCheckBox(tr("Gapless"), this), "CheckBoxGapless", CheckBoxGaplessPlace);
+    CheckBoxGapless->setToolTip(tr("Cut and join on whole frames, so that the parts play back exactly as the whole"));
 }
 
 void TFormEditor::arrangeTabOrder()
@@ -158,7 +164,8 @@ void TFormEditor::arrangeTabOrder()
     QWidget::setTabOrder(EditNewFileName, ButtonInvert);
     QWidget::setTabOrder(ButtonInvert, ButtonCut);
     QWidget::setTabOrder(ButtonCut, MaskEditCut);
-    QWidget::setTabOrder(MaskEditCut, ButtonJoin);
+    QWidget::setTabOrder(MaskEditCut, CheckBoxGapless);
+    QWidget::setTabOrder(CheckBoxGapless, ButtonJoin);
     QWidget::setTabOrder(ButtonJoin, CheckBoxAdjust);
 }
 
@@ -167,6 +174,7 @@ void TFormEditor::connectHandlers()
     connect(ButtonInvert, &QPushButton::clicked, this, &TFormEditor::ButtonInvertClick);
     connect(ButtonCut, &QPushButton::clicked, this, &TFormEditor::ButtonCutClick);
     connect(ButtonJoin, &QPushButton::clicked, this, &TFormEditor::ButtonJoinClick);
+    connect(CheckBoxGapless, &QCheckBox::clicked, this, &TFormEditor::gaplessToggled);
 }
 
 bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::string& first,
@@ -184,10 +192,32 @@ bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::stri
     ButtonJoin->setEnabled(pair_.holdsTwo());
     ButtonInvert->setEnabled(pair_.holdsTwo());
     ButtonCut->setEnabled(true);
-    // The overlap is a byte count of the standard stream; other streams join
-    // on whole frames. The tick stays for the next pair that can use it.
-    CheckBoxAdjust->setEnabled(pair_.isStandardOnly());
+    showGaplessChoice();
     return true;
+}
+
+void TFormEditor::showGaplessChoice()
+{
+    const kelbrin::LoadedStream* first = pair_.file(0);
+    const bool standard = !first || first->isStandard();
+    CheckBoxGapless->setEnabled(standard);
+    CheckBoxGapless->setChecked(!standard || rememberedGaplessChoice());
+    // The overlap is a byte count of the standard stream; other streams, and
+    // gapless joins, go on whole frames. The tick stays for the next pair
+    // that can use it.
+    CheckBoxAdjust->setEnabled(pair_.isStandardOnly() && !CheckBoxGapless->isChecked());
+}
+
+void TFormEditor::gaplessToggled(bool checked)
+{
+    // Only a choice the user could make is remembered: other streams have none.
+    rememberGaplessChoice(checked);
+    showGaplessChoice();
+}
+
+kelbrin::EditStyle TFormEditor::editStyle() const
+{
+    return {.gapless = CheckBoxGapless->isChecked(), .plainMp3 = false};
 }
 
 void TFormEditor::showPair()
@@ -214,6 +244,7 @@ void TFormEditor::ButtonInvertClick()
     // Whatever was typed as the output name gives way to the swapped names.
     pair_.invert();
     showPair();
+    showGaplessChoice();
 }
 
 QString TFormEditor::cutPositionText() const { return MaskEditCut->positionText(); }
@@ -224,8 +255,9 @@ void TFormEditor::ButtonCutClick()
         return;
     const std::string baseName = EditNewFileName->text().toStdString();
     const std::string position = cutPositionText().toStdString();
+    const kelbrin::EditStyle style = editStyle();
     finishEdit(runLong(ButtonCut->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
-        return kelbrin::runCut(pair_, baseName, position, buffer, &progress);
+        return kelbrin::runCut(pair_, baseName, position, buffer, &progress, kelbrin::EditReach::Write, style);
     }));
 }
 
@@ -235,9 +267,10 @@ void TFormEditor::ButtonJoinClick()
         return;
     const std::string baseName = EditNewFileName->text().toStdString();
     const bool adjust = CheckBoxAdjust->isChecked() && CheckBoxAdjust->isEnabled();
+    const kelbrin::EditStyle style = editStyle();
     const kelbrin::EditOutcome outcome =
         runLong(ButtonJoin->text(), [&](kelbrin::CopyBuffer& buffer, kelbrin::Progress& progress) {
-            return kelbrin::runJoin(pair_, baseName, adjust, buffer, &progress);
+            return kelbrin::runJoin(pair_, baseName, adjust, buffer, &progress, kelbrin::EditReach::Write, style);
         });
     // The status log says how the output was made.
     if (adjust && outcome.succeeded())

@@ -72,6 +72,8 @@ public:
     QFrame* PanelJoin = nullptr;
     QCheckBox* CheckBoxAdjust = nullptr;
     QPushButton* ButtonJoin = nullptr;
+    // Between the cut and join panels: Cut and Join gaplessly.
+    QCheckBox* CheckBoxGapless = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +85,11 @@ private:
     void connectHandlers();
     // Shows the rows of the pair in the order they stand.
     void showPair();
+    // Gapless follows File 1: the user's choice for the standard stream, on
+    // and fixed for any other; Adjust only joins without it.
+    void showGaplessChoice();
+    void gaplessToggled(bool checked);
+    kelbrin::EditStyle editStyle() const;
     // Runs Cut or Join off the window's thread, with progress and Cancel.
     kelbrin::EditOutcome runLong(
         const QString& title, const std::function<kelbrin::EditOutcome(kelbrin::CopyBuffer&, kelbrin::Progress&)>& edit);

@@ -353,7 +353,36 @@ TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
     EXPECT_FALSE(fs::exists(tree.path() / "a + b.wav"));
     EXPECT_EQ(runCli({"join", "a.mp3", "b.mp3"}, tree.path()).exitCode, 0);
     // File 1's padding and File 2's delay stay between the two songs.
-    EXPECT_EQ(runCli({"length", "a + b.wav"}, tree.path()).out, "0:14,640  a + b.wav\n");
+    EXPECT_EQ(runCli({"length", "a + b.mp3"}, tree.path()).out, "0:14,640  a + b.mp3\n");
+}
+
+// --mp3 writes the standard stream's byte cut without the wave header;
+// --gapless cuts on whole frames into parts that join back into the whole.
+TEST(CommandLine, GaplessAndPlainMp3Outputs)
+{
+    TempFolder tree;
+    makeAlbum(tree.path() / Album);
+    const Bytes intro = readAll(tree.path() / Album / "01 Intro.mp3");
+    const CliRun plain = runCli({"cut", "--mp3", "Band/Live/01 Intro.mp3", "0:01,000", "-o", "Part"}, tree.path());
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(readAll(tree.path() / Album / "Part1.mp3"), slice(intro, 0, BytesPerSecond));
+    EXPECT_EQ(readAll(tree.path() / Album / "Part2.mp3"), concat({frameStart(), slice(intro, BytesPerSecond)}));
+    EXPECT_FALSE(fs::exists(tree.path() / Album / "Part1.wav"));
+    EXPECT_TRUE(contains(runCli({"cut", "--help"}, tree.path()).out, "--gapless"));
+
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 5 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+                           "-b 128 - '" + (tree.path() / "song.mp3").string() + "'").c_str()), 0);
+    const CliRun cut = runCli({"cut", "--gapless", "-v", "song.mp3", "0:02.5", "-o", "part"}, tree.path());
+    EXPECT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_EQ(cut.out, "Wrote: part1.mp3\nWrote: part2.mp3\n");
+    EXPECT_EQ(runCli({"join", "--gapless", "part1.mp3", "part2.mp3", "-o", "whole"}, tree.path()).exitCode, 0);
+    // The parts' frames come back, behind the song's own header frame.
+    const Bytes song = readAll(tree.path() / "song.mp3");
+    const Bytes whole = readAll(tree.path() / "whole.mp3");
+    ASSERT_EQ(whole.size(), song.size());
+    EXPECT_EQ(slice(whole, 417), slice(song, 417));
 }
 
 TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)

@@ -1,6 +1,6 @@
 // Files as today's encoders make them, at every common setting: the editor
 // opens each Layer III stream, shows what a gapless player plays, cuts and
-// joins on whole frames, and every header Kelbrin writes tells the truth.
+// joins gaplessly, and every header Kelbrin writes tells the truth.
 // An independent decoder (ffmpeg) and reader (TagLib) are the judges.
 #ifndef _WIN32
 #include "commands/convert/conversion.h"
@@ -193,90 +193,69 @@ TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
     EXPECT_EQ(folder.read(name), original);
 }
 
-TEST_P(EncodedSongs, CutAndJoinGiveWholeFramesThatTellTheirLength)
+TEST_P(EncodedSongs, CutAndJoinAreGaplessAndTellTheirLength)
 {
     if (isStandard())
-        GTEST_SKIP() << "the standard stream is cut at its byte rate";
+        GTEST_SKIP() << "the standard stream is cut at its byte rate unless asked otherwise";
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
     const MpegStream whole = *pair.file(0)->frames;
     ASSERT_TRUE(runCut(pair, "part", " 0:03,000", buffer).succeeded());
     pair.close();
+    EXPECT_FALSE(folder.exists("part1.wav"));
 
-    const std::string parts[] = {unwrap("part1.wav"), unwrap("part2.wav")};
-    std::int64_t frames = 0;
-    std::int64_t samples = 0;
-    for (const std::string& part : parts) {
-        SCOPED_TRACE(part);
-        const StreamLoadResult load = loadStream(folder.path(), part);
+    // Gapless parts are plain MP3 files, each with a header that counts its frames.
+    const std::string parts[] = {"part1.mp3", "part2.mp3"};
+    const std::int64_t cut = (3000 * whole.first.sampleRate + 500) / 1000;
+    const std::int64_t lengths[] = {cut, whole.playingSamples() - cut};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(parts[i]);
+        const StreamLoadResult load = loadStream(folder.path(), parts[i]);
         ASSERT_TRUE(load.file) << load.error;
-        ASSERT_FALSE(load.file->isStandard());
-        frames += load.file->frames->audioFrames;
-        samples += load.file->frames->playingSamples();
-        // Header frames are copied only where the input had one.
-        EXPECT_EQ(load.file->frames->hasInfoHeader(), whole.hasInfoHeader());
+        ASSERT_TRUE(load.file->frames->hasInfoHeader());
+        EXPECT_EQ(load.file->frames->playingSamples(), lengths[i]);
 #ifdef KELBRIN_HAVE_TAGLIB
-        if (whole.hasInfoHeader()) {
-            TagLib::MPEG::File mpeg((folder / part).c_str());
-            ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
-            EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(),
-                      static_cast<unsigned>(load.file->frames->audioFrames));
-            EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), folder.read(part).size());
-        }
+        TagLib::MPEG::File mpeg((folder / parts[i]).c_str());
+        ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(),
+                  static_cast<unsigned>(load.file->frames->audioFrames));
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), folder.read(parts[i]).size());
 #endif
     }
-    EXPECT_EQ(frames, whole.audioFrames);
-    // Part 1 ends at the frame boundary nearest 3 s of the shown timeline,
-    // less what a decoder holds back.
-    const bool gapless = whole.vbr && whole.vbr->hasGaps();
-    const double heldBack = gapless ? mpeg::DecoderDelay * 1000.0 / whole.first.sampleRate : 0.0;
-    const double halfFrame = whole.first.samplesPerFrame() * 500.0 / whole.first.sampleRate;
-    const StreamLoadResult first = loadStream(folder.path(), parts[0]);
-    EXPECT_NEAR(static_cast<double>(first.file->milliseconds), 3000.0 - heldBack, halfFrame + 1);
-    // A decoder gives the last samples before a cut only with the frame after it.
-    EXPECT_EQ(samples, whole.playingSamples() - (whole.vbr && whole.vbr->hasGaps() ? mpeg::DecoderDelay : 0));
 
     // The parts join back into the song's frames.
-    ASSERT_TRUE(pair.load(folder.path(), "part1.wav", "part2.wav").loaded);
+    ASSERT_TRUE(pair.load(folder.path(), "part1.mp3", "part2.mp3").loaded);
     EXPECT_FALSE(pair.isStandardOnly());
     EXPECT_EQ(runJoin(pair, "joined", true, buffer).error, messages::AdjustNeedsStandardStreams);
     ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
     pair.close();
-    const std::string joined = unwrap("joined.wav");
-    // The outputs hold the stream alone, without a leading tag.
-    const Bytes original = slice(folder.read(name), static_cast<std::size_t>(whole.start));
-    const Bytes rejoined = folder.read(joined);
-    ASSERT_EQ(rejoined.size(), original.size());
-    // Every audio byte comes back; only the header frame's seek table may
-    // be rounded otherwise than the encoder did.
-    const auto audio = static_cast<std::size_t>(whole.audioStart - whole.start);
-    EXPECT_EQ(slice(rejoined, audio), slice(original, audio));
-    const StreamLoadResult load = loadStream(folder.path(), joined);
+    const StreamLoadResult load = loadStream(folder.path(), "joined.mp3");
     ASSERT_TRUE(load.file);
-    EXPECT_EQ(load.file->frames->audioFrames, whole.audioFrames);
     EXPECT_EQ(load.file->milliseconds, whole.playingMilliseconds());
-#ifdef KELBRIN_HAVE_TAGLIB
-    if (whole.hasInfoHeader()) {
-        TagLib::MPEG::File mpeg((folder / joined).c_str());
-        ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
-        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(), static_cast<unsigned>(whole.audioFrames));
-        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), rejoined.size());
-    }
-#endif
+    // Every audio frame comes back, behind the header frame (and, for a song
+    // without one, the silent frame that lets the header state its delay).
+    const Bytes original = folder.read(name);
+    const Bytes rejoined = folder.read("joined.mp3");
+    const auto audio = static_cast<std::size_t>(whole.end - whole.audioStart);
+    ASSERT_GE(rejoined.size(), audio);
+    EXPECT_EQ(slice(rejoined, rejoined.size() - audio),
+              slice(original, static_cast<std::size_t>(whole.audioStart), audio));
 
     if (!haveFfmpeg())
         GTEST_SKIP() << "ffmpeg is needed to decode the parts";
     const Decoded song = decode(folder / name);
-    const Decoded again = decode(folder / joined);
+    const Decoded again = decode(folder / "joined.mp3");
     EXPECT_TRUE(again.clean);
     EXPECT_EQ(again.pcm, song.pcm);
-    for (const std::string& part : parts) {
-        SCOPED_TRACE(part);
-        const Decoded decoded = decode(folder / part);
+    Bytes played;
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(parts[i]);
+        const Decoded decoded = decode(folder / parts[i]);
         EXPECT_TRUE(decoded.clean);
-        EXPECT_GT(decoded.samples, 0);
-        EXPECT_EQ(decoded.samples, loadStream(folder.path(), part).file->frames->playingSamples());
+        EXPECT_EQ(decoded.samples, lengths[i]);
+        played.insert(played.end(), decoded.pcm.begin(), decoded.pcm.end());
     }
+    EXPECT_EQ(played, song.pcm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, EncodedSongs, testing::ValuesIn(Settings),

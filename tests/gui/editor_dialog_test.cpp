@@ -1,4 +1,5 @@
 #include "gui/editor.h"
+#include "gui/controls/gaplesschoice.h"
 #include "editor_fixtures.h"
 #include "testsupport.h"
 #include "windowsupport.h"
@@ -85,12 +86,56 @@ TEST_F(EditorDialog, AdjustIsOfferedForStandardPairsOnly)
     EXPECT_FALSE(editor.CheckBoxAdjust->isEnabled());
     click(editor.ButtonJoin);
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front();
-    EXPECT_TRUE(folder.exists("a + vbr.wav"));
+    EXPECT_TRUE(folder.exists("a + vbr.mp3"));
     EXPECT_TRUE(statusLog.lines.empty());
 
     open("a.mp3", "b.mp3");
     EXPECT_TRUE(editor.CheckBoxAdjust->isEnabled());
     EXPECT_TRUE(editor.CheckBoxAdjust->isChecked());
+}
+
+// Gapless follows File 1: the user's remembered choice for the standard
+// stream (off at first), on and fixed for any other stream, also after Invert.
+TEST_F(EditorDialog, GaplessFollowsFile1AndRemembersTheChoice)
+{
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    for (const char* made : {"-V 2 - vbr.mp3", "-b 128 - a.mp3"})
+        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
+                               "vol 0.4 2>/dev/null | lame --quiet " + made).c_str()), 0);
+    rememberGaplessChoice(false);
+
+    open("a.mp3", "vbr.mp3");
+    EXPECT_TRUE(editor.CheckBoxGapless->isEnabled());
+    EXPECT_FALSE(editor.CheckBoxGapless->isChecked());
+    EXPECT_TRUE(editor.CheckBoxAdjust->isEnabled());
+    click(editor.ButtonInvert);
+    EXPECT_FALSE(editor.CheckBoxGapless->isEnabled());
+    EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
+    EXPECT_FALSE(editor.CheckBoxAdjust->isEnabled());
+    click(editor.CheckBoxGapless);
+    EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
+    click(editor.ButtonInvert);
+    EXPECT_FALSE(editor.CheckBoxGapless->isChecked());
+
+    // Turned on for a standard File 1, it stays on for the next pair and the next run.
+    click(editor.CheckBoxGapless);
+    EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
+    EXPECT_FALSE(editor.CheckBoxAdjust->isEnabled());
+    editor.hide();
+    TFormEditor another{prompts};
+    ASSERT_TRUE(another.LoadFiles(folder.path(), "a.mp3", {}, statusLog));
+    EXPECT_TRUE(another.CheckBoxGapless->isChecked());
+
+    // With it on, the standard stream is cut into two MP3 files that play as the whole.
+    open("a.mp3");
+    typeCutPosition("0001000");
+    click(editor.ButtonCut);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front();
+    EXPECT_TRUE(folder.exists("NewFileName1.mp3"));
+    EXPECT_TRUE(folder.exists("NewFileName2.mp3"));
+    EXPECT_FALSE(folder.exists("NewFileName1.wav"));
+    rememberGaplessChoice(false);
 }
 
 TEST_F(EditorDialog, TwoFilesAndInvertTwiceRestores)
@@ -311,6 +356,9 @@ const EditorControl EditorControls[] = {
     {"PanelJoin", {336, 74, 113, 33}, nullptr, ""},
     {"CheckBoxAdjust", {8, 8, 57, 17}, "Adjust", ""},
     {"ButtonJoin", {67, 4, 38, 25}, "Join", "Concatenate \"File 1\" and \"File 2\""},
+    // Between the two panels, clear of both.
+    {"CheckBoxGapless", {271, 82, 62, 17}, "Gapless",
+     "Cut and join on whole frames, so that the parts play back exactly as the whole"},
 };
 
 }  // namespace
@@ -355,7 +403,8 @@ TEST_F(EditorDialog, WindowSettings)
 TEST_F(EditorDialog, TabOrderRunsThroughFieldsAndPanels)
 {
     const std::vector<QWidget*> order = {editor.EditNewFileName, editor.ButtonInvert, editor.ButtonCut,
-                                         editor.MaskEditCut, editor.ButtonJoin, editor.CheckBoxAdjust};
+                                         editor.MaskEditCut, editor.CheckBoxGapless, editor.ButtonJoin,
+                                         editor.CheckBoxAdjust};
     // Tab passes over what takes no focus by the keyboard.
     const auto nextByTab = [](QWidget* widget) {
         do

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 namespace kelbrin::test {
 
 FakePrompts& applicationPrompts()
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KelbrinApplication application(argc, argv, kelbrin::test::applicationPrompts());
+    // Settings the windows remember go to a test folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

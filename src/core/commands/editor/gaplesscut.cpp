@@ -116,7 +116,9 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     second.from = at(leadIn);
     second.count = stream.end - second.from;
     second.delay = static_cast<int>((1 + cutFrame - leadIn) * samplesPerFrame + intoFrame) - mpeg::DecoderDelay;
-    second.padding = statesGaps(stream) ? stream.padding() : 0;
+    // A stream without gaps plays to its end: a padding of the decoder's
+    // own delay says so.
+    second.padding = statesGaps(stream) ? stream.padding() : mpeg::DecoderDelay;
     return plan;
 }
 

@@ -118,7 +118,7 @@ std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>&
             return messages::cannotBeOpened(second.file->name);
         second.from = *from;
         second.count = streams[1]->end - second.from;
-        gaps.padding = statesGaps(*streams[1]) ? streams[1]->padding() : 0;
+        gaps.padding = statesGaps(*streams[1]) ? streams[1]->padding() : mpeg::DecoderDelay;
     }
     return {};
 }

@@ -1,0 +1,176 @@
+// Gapless cuts, judged by an independent decoder: ffmpeg plays the two parts
+// of a cut, one after the other, as exactly the samples it plays of the
+// whole, and the parts join back into the whole. Songs are made with sox
+// and lame at test time.
+#ifndef _WIN32
+#include "commands/editor/cut.h"
+#include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
+#include "editor_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace kelbrin;
+using namespace kelbrin::test;
+
+namespace {
+
+struct Song {
+    const char* name;
+    const char* soxFormat;
+    const char* lameOptions;
+};
+
+// Where the reservoir reaches furthest back, and the Layer III variants.
+constexpr Song Songs[] = {
+    {"cbr128", "-r 44100 -c 2", "-b 128"},
+    {"cbr320", "-r 48000 -c 2", "-b 320"},
+    {"cbr32", "-r 44100 -c 2", "-b 32 --resample 44.1"},
+    {"v2", "-r 44100 -c 2", "-V 2"},
+    {"v9", "-r 44100 -c 2", "-V 9"},
+    {"mpeg2mono", "-r 22050 -c 1", "-m m -b 32"},
+    {"mpeg25", "-r 8000 -c 1", "-m m -b 8"},
+    {"noheader", "-r 44100 -c 2", "-t -V 4"},
+};
+
+constexpr double SongSeconds = 4.3;
+// The standard stream too is cut gaplessly when asked.
+constexpr EditStyle Gapless{.gapless = true, .plainMp3 = false};
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+struct Decoded {
+    Bytes pcm;
+    std::string errors;
+    bool ran = false;
+};
+
+// Every channel, 16 bits; what ffmpeg says on standard error.
+Decoded decode(const std::filesystem::path& file)
+{
+    const std::filesystem::path pcm = file.string() + ".pcm";
+    const std::filesystem::path errors = file.string() + ".err";
+    Decoded decoded;
+    decoded.ran = run("ffmpeg -v error -y -i " + quoted(file) + " -f s16le " + quoted(pcm) + " 2>" + quoted(errors));
+    std::ifstream in(pcm, std::ios::binary);
+    decoded.pcm.assign(std::istreambuf_iterator<char>(in), {});
+    std::ifstream err(errors);
+    decoded.errors.assign(std::istreambuf_iterator<char>(err), {});
+    return decoded;
+}
+
+std::string positionText(std::int64_t milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%2lld:%02lld,%03lld", static_cast<long long>(milliseconds / 60000),
+                  static_cast<long long>(milliseconds / 1000 % 60), static_cast<long long>(milliseconds % 1000));
+    return text;
+}
+
+class GaplessCut : public testing::TestWithParam<Song> {
+protected:
+    void SetUp() override
+    {
+        if (!run("command -v sox >/dev/null && command -v lame >/dev/null && command -v ffmpeg >/dev/null"))
+            GTEST_SKIP() << "sox and lame make the songs, ffmpeg judges the parts";
+        const Song& song = GetParam();
+        name = std::string(song.name) + ".mp3";
+        ASSERT_TRUE(run("sox -n " + std::string(song.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
+                        + " sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet " + song.lameOptions + " - "
+                        + quoted(folder / name)));
+    }
+
+    TempFolder folder;
+    std::string name;
+    CopyBuffer buffer = makeCopyBuffer();
+};
+
+}  // namespace
+
+TEST_P(GaplessCut, PartsPlayBackAsTheWholeAndJoinBackIntoIt)
+{
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
+    const MpegStream stream = *pair.file(0)->frames;
+    pair.close();
+    const Decoded whole = decode(folder / name);
+    ASSERT_TRUE(whole.ran && whole.errors.empty()) << whole.errors;
+    const int rate = stream.first.sampleRate;
+    const std::int64_t frameSize = 2 * stream.first.channels();
+    const std::int64_t spf = stream.first.samplesPerFrame();
+    const std::int64_t skipped = stream.vbr && stream.vbr->hasGaps() ? stream.delay() + 529 : 0;
+    const auto total = static_cast<std::int64_t>(whole.pcm.size()) / frameSize;
+    // The millisecond that holds a sample of the played timeline.
+    const auto at = [&](std::int64_t sample) { return sample * 1000 / rate; };
+    const std::int64_t boundary = (stream.audioFrames / 2) * spf - skipped;
+    const struct {
+        const char* where;
+        std::int64_t milliseconds;
+    } cuts[] = {
+        {"first frame", 3},
+        {"just before a frame boundary", at(boundary)},
+        {"just after a frame boundary", at(boundary) + 1},
+        // Part 2 begins on frames whose audio data lie in the frames before.
+        {"a few frames in", at(5 * spf - skipped) + 7},
+        {"anywhere", at(total * 37 / 100)},
+        {"in the last frames", at(total - spf * 3 / 2)},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(std::string(cut.where) + " at " + positionText(cut.milliseconds));
+        ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
+        ASSERT_TRUE(runCut(pair, "part", positionText(cut.milliseconds), buffer, nullptr, EditReach::Write, Gapless).succeeded());
+        pair.close();
+        const std::int64_t sample = (cut.milliseconds * rate + 500) / 1000;
+        const auto split = static_cast<std::size_t>(sample * frameSize);
+        const Decoded first = decode(folder / "part1.mp3");
+        const Decoded second = decode(folder / "part2.mp3");
+        EXPECT_EQ(first.errors, "");
+        EXPECT_EQ(second.errors, "");
+        EXPECT_EQ(static_cast<std::int64_t>(first.pcm.size()) / frameSize, sample);
+        EXPECT_EQ(static_cast<std::int64_t>(second.pcm.size()) / frameSize, total - sample);
+        EXPECT_TRUE(first.pcm == slice(whole.pcm, 0, split)) << "part 1 differs from the song's start";
+        EXPECT_TRUE(second.pcm == slice(whole.pcm, split)) << "part 2 differs from the song's rest";
+
+        ASSERT_TRUE(pair.load(folder.path(), "part1.mp3", "part2.mp3").loaded);
+        ASSERT_TRUE(runJoin(pair, "joined", false, buffer, nullptr, EditReach::Write, Gapless).succeeded());
+        pair.close();
+        const Decoded joined = decode(folder / "joined.mp3");
+        EXPECT_EQ(joined.errors, "");
+        EXPECT_TRUE(joined.pcm == whole.pcm) << "the join differs from the song";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lame, GaplessCut, testing::ValuesIn(Songs),
+                         [](const testing::TestParamInfo<Song>& info) { return std::string(info.param.name); });
+
+TEST(GaplessJoin, TheSeamOfTwoSongsDecodesWithoutAnError)
+{
+    if (!run("command -v sox >/dev/null && command -v lame >/dev/null && command -v ffmpeg >/dev/null"))
+        GTEST_SKIP() << "sox and lame make the songs, ffmpeg judges the seam";
+    TempFolder folder;
+    const auto make = [&](const char* name, const char* tone, const char* lame) {
+        return run("sox -n -r 44100 -c 2 -b 16 -t wav - synth 1.5 sine " + std::string(tone)
+                   + " vol 0.4 2>/dev/null | lame --quiet " + lame + " - " + quoted(folder / name));
+    };
+    ASSERT_TRUE(make("a.mp3", "440", "-V 2"));
+    ASSERT_TRUE(make("b.mp3", "523", "-b 64"));
+    CopyBuffer buffer = makeCopyBuffer();
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "b.mp3").loaded);
+    ASSERT_TRUE(runJoin(pair, "ab", false, buffer).succeeded());
+    pair.close();
+    const Decoded a = decode(folder / "a.mp3");
+    const Decoded b = decode(folder / "b.mp3");
+    const Decoded ab = decode(folder / "ab.mp3");
+    EXPECT_EQ(ab.errors, "");
+    // File 1 from its start, File 2 to its end; the seam plays File 1's
+    // padding and File 2's delay, as a decoder of both in a row would.
+    ASSERT_GT(ab.pcm.size(), a.pcm.size() + b.pcm.size());
+    EXPECT_TRUE(slice(ab.pcm, 0, a.pcm.size() - 4 * 1152) == slice(a.pcm, 0, a.pcm.size() - 4 * 1152));
+}
+
+#endif
