@@ -79,6 +79,14 @@ std::vector<Row> startUpRows(const std::filesystem::path& work, const std::files
 std::vector<Row> cliRows(const std::filesystem::path& work);
 // A 1 GiB variable-rate stream without a Xing header: opened, cut and joined.
 std::vector<Row> variableRateRows(const std::filesystem::path& work);
+std::vector<Row> gaplessRows(const std::filesystem::path& work, std::int64_t size, int runs);
+
+// A variable-rate MPEG-1 Layer III stream (44.1 kHz, joint stereo) of whole
+// frames up to `size` bytes behind `headerFrame`; the frames written.
+std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size,
+                                     const std::vector<char>& headerFrame = {});
+// "m:ss,mmm" as the editor reads a cut position.
+std::string positionOf(std::int64_t milliseconds);
 // Convert of 1 MiB against the peak of Convert of `largeSize` bytes.
 Row memoryRow(const std::filesystem::path& work, std::int64_t largeSize, long largePeakKiB);
 

@@ -29,11 +29,15 @@ constexpr int BytesPerKbpsFrame = 144'000;   // 1152 samples / 8 bits per byte *
 constexpr int BitrateShift = 4;
 constexpr int FrameSamples = 1152;
 
+}  // namespace
+
 // Whole frames up to `size` bytes, their bodies bytes that no file system
 // could compress. Returns the frames written.
-std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size)
+std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size,
+                                     const std::vector<char>& headerFrame)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(headerFrame.data(), static_cast<std::streamsize>(headerFrame.size()));
     std::vector<char> frame(2000);
     std::uint64_t state = 0x9E3779B97F4A7C15u;
     std::int64_t written = 0;
@@ -69,8 +73,6 @@ std::string positionOf(std::int64_t milliseconds)
     return text;
 }
 
-}  // namespace
-
 std::vector<Row> variableRateRows(const std::filesystem::path& work)
 {
     const auto folder = work / "vbr";
@@ -80,7 +82,7 @@ std::vector<Row> variableRateRows(const std::filesystem::path& work)
     const std::int64_t middle = frames * FrameSamples / 2 * 1000 / SampleRate;
 
     const auto removeOutputs = [&] {
-        for (const char* name : {"part1.wav", "part2.wav", "joined.wav", "cat.out"})
+        for (const char* name : {"part1.mp3", "part2.mp3", "joined.mp3", "cat.out"})
             std::filesystem::remove(folder / name);
     };
     const auto cat = [&](std::vector<std::string> inputs, std::filesystem::path output) {
@@ -107,14 +109,14 @@ std::vector<Row> variableRateRows(const std::filesystem::path& work)
                              catAndFlush({path("stream.mp3")})},
                             removeOutputs);
     rows.push_back({"Cut 1 GiB VBR at the middle", medians[0], "cat+sync", medians[1], "<= 1.15x",
-                    medians[0] / medians[1] <= CopyTarget, "on a frame boundary"});
+                    medians[0] / medians[1] <= CopyTarget, "gapless, as every stream but the standard one"});
 
     removeOutputs();
     runKelbrin({"cut", path("stream.mp3"), positionOf(middle), "--output", "half"});
     medians = measureRounds(
         Runs,
-        {[&] { runKelbrin({"join", path("half1.wav"), path("half2.wav"), "--output", "joined"}); },
-         catAndFlush({path("half1.wav"), path("half2.wav")})},
+        {[&] { runKelbrin({"join", path("half1.mp3"), path("half2.mp3"), "--output", "joined"}); },
+         catAndFlush({path("half1.mp3"), path("half2.mp3")})},
         removeOutputs);
     rows.push_back({"Join 2 x 512 MiB VBR", medians[0], "cat+sync", medians[1], "<= 1.15x",
                     medians[0] / medians[1] <= CopyTarget, "frame by frame"});

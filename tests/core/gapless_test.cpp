@@ -6,11 +6,13 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
+#include "commands/editor/loadedstream.h"
 #include "editor_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 using namespace kelbrin;
@@ -36,6 +38,8 @@ constexpr Song Songs[] = {
     {"noheader", "-r 44100 -c 2", "-t -V 4"},
 };
 
+void PrintTo(const Song& song, std::ostream* out) { *out << song.name; }
+
 constexpr double SongSeconds = 4.3;
 // The standard stream too is cut gaplessly when asked.
 constexpr EditStyle Gapless{.gapless = true, .plainMp3 = false};
@@ -57,7 +61,9 @@ Decoded decode(const std::filesystem::path& file)
     Decoded decoded;
     decoded.ran = run("ffmpeg -v error -y -i " + quoted(file) + " -f s16le " + quoted(pcm) + " 2>" + quoted(errors));
     std::ifstream in(pcm, std::ios::binary);
-    decoded.pcm.assign(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    decoded.pcm.resize(bytes.size());
+    std::memcpy(decoded.pcm.data(), bytes.data(), bytes.size());
     std::ifstream err(errors);
     decoded.errors.assign(std::istreambuf_iterator<char>(err), {});
     return decoded;
@@ -95,7 +101,10 @@ TEST_P(GaplessCut, PartsPlayBackAsTheWholeAndJoinBackIntoIt)
 {
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
-    const MpegStream stream = *pair.file(0)->frames;
+    LoadedStream& song = *pair.file(0);
+    const StreamProbe probe = walkedFrames(song, measureStream(song.file, song.dataOffset));
+    ASSERT_EQ(probe.kind, StreamProbe::Kind::Layer3);
+    const MpegStream stream = probe.stream;
     pair.close();
     const Decoded whole = decode(folder / name);
     ASSERT_TRUE(whole.ran && whole.errors.empty()) << whole.errors;
@@ -157,7 +166,7 @@ TEST(GaplessJoin, TheSeamOfTwoSongsDecodesWithoutAnError)
                    + " vol 0.4 2>/dev/null | lame --quiet " + lame + " - " + quoted(folder / name));
     };
     ASSERT_TRUE(make("a.mp3", "440", "-V 2"));
-    ASSERT_TRUE(make("b.mp3", "523", "-b 64"));
+    ASSERT_TRUE(make("b.mp3", "523", "-b 160"));
     CopyBuffer buffer = makeCopyBuffer();
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "b.mp3").loaded);

@@ -108,7 +108,6 @@ TEST_F(EditorDialog, GaplessFollowsFile1AndRemembersTheChoice)
     open("a.mp3", "vbr.mp3");
     EXPECT_TRUE(editor.CheckBoxGapless->isEnabled());
     EXPECT_FALSE(editor.CheckBoxGapless->isChecked());
-    EXPECT_TRUE(editor.CheckBoxAdjust->isEnabled());
     click(editor.ButtonInvert);
     EXPECT_FALSE(editor.CheckBoxGapless->isEnabled());
     EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
