@@ -350,7 +350,7 @@ TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Adjust works on two standard streams only (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"),
               lines.end()) << adjusted.err;
-    EXPECT_FALSE(fs::exists(tree.path() / "a + b.wav"));
+    EXPECT_FALSE(fs::exists(tree.path() / "a + b.mp3"));
     EXPECT_EQ(runCli({"join", "a.mp3", "b.mp3"}, tree.path()).exitCode, 0);
     // File 1's padding and File 2's delay stay between the two songs.
     EXPECT_EQ(runCli({"length", "a + b.mp3"}, tree.path()).out, "0:14,640  a + b.mp3\n");
