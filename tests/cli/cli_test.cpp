@@ -1,6 +1,7 @@
 // kelbrin-cli run as a process on folders of its own: it must write what the
 // window's commands write on the same folder, say so in the window's words,
 // and end with an exit code a script can trust.
+#include "editor_fixtures.h"
 #include "clirunner.h"
 #include "folderstate.h"
 #include "testsupport.h"
