@@ -66,7 +66,6 @@ constexpr Setting Settings[] = {
     {"ffmpegmono", "-r 22050 -c 1", "", "-c:a libmp3lame -b:a 32k"},
 };
 
-void PrintTo(const Setting& setting, std::ostream* out) { *out << setting.name; }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
