@@ -30,3 +30,5 @@ complete -c kelbrin-cli -n "__fish_seen_subcommand_from show" -l json -d 'Print 
 complete -c kelbrin-cli -x -n "__fish_seen_subcommand_from remove-mark" -l mark -a "'!' '!!s'" -d 'The mark to remove'
 complete -c kelbrin-cli -r -n "__fish_seen_subcommand_from cut join" -l output -d 'The name of the output'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from join" -l adjust -d 'Let the second file overlap the end of the first'
+complete -c kelbrin-cli -n "__fish_seen_subcommand_from cut join" -l gapless -d 'Parts that play back exactly as the whole'
+complete -c kelbrin-cli -n "__fish_seen_subcommand_from cut join" -l mp3 -d 'Plain .mp3 outputs instead of wave files'
