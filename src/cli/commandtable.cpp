@@ -7,7 +7,8 @@ namespace kelbrin::cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 17> Options{{
+// Counted by the compiler, so that an option added is an option listed.
+constexpr OptionSpec Options[] = {
     {Option::Recursive, "recursive", 'r', "",
      "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
      "not followed"},
@@ -35,7 +36,7 @@ constexpr std::array<OptionSpec, 17> Options{{
     {Option::Quiet, "quiet", 'q', "", "print nothing but results and usage errors"},
     {Option::Help, "help", 'h', "", "show this help (kelbrin-cli COMMAND --help for one command)"},
     {Option::Version, "version", 'V', "", "show the version"},
-}};
+};
 
 constexpr std::string_view FilesOrFolders = "FILE|FOLDER...";
 
@@ -123,8 +124,8 @@ bool takenByEveryCommand(Option option) { return option == Option::Help || optio
 
 const OptionSpec* findOption(Option option)
 {
-    const auto it = std::find_if(Options.begin(), Options.end(), [&](const OptionSpec& o) { return o.option == option; });
-    return it == Options.end() ? nullptr : &*it;
+    const auto it = std::find_if(std::begin(Options), std::end(Options), [&](const OptionSpec& o) { return o.option == option; });
+    return it == std::end(Options) ? nullptr : &*it;
 }
 
 const CommandSpec* findCommand(Command command)
