@@ -65,7 +65,14 @@ fi
 
 album="$folder/Aurora Fields/Live"
 mkdir -p "$album"
-printf 'ID3 stand-in for a song: any bytes take a tag\n' > "$album/01 Intro.mp3"
+# A song of silent frames: an MPEG-1 Layer III frame header at 128 kbit/s,
+# 44.1 kHz, stereo, and the rest of its 417 bytes zero. Set Tag tags only
+# files that hold MPEG audio.
+frame_bytes=417
+for _ in 1 2 3 4 5 6 7 8; do
+    printf '\xff\xfb\x90\x00'
+    head -c $((frame_bytes - 4)) /dev/zero
+done > "$album/01 Intro.mp3"
 /usr/bin/kelbrin-cli tag "$album"
 tag=$(tail -c 128 "$album/01 Intro.mp3" | tr -c '[:print:]' ' ')
 [[ $tag == TAG* && $tag == *Intro* && $tag == *"Aurora Fields"* && $tag == *Live* ]] \
