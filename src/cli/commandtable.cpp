@@ -8,7 +8,7 @@ namespace kelbrin::cli {
 namespace {
 
 // Counted by the compiler, so that an option added is an option listed.
-constexpr OptionSpec Options[] = {
+constexpr OptionEntry Options[] = {
     {Option::Recursive, "recursive", 'r', "",
      "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
      "not followed"},
@@ -42,11 +42,11 @@ constexpr std::string_view FilesOrFolders = "FILE|FOLDER...";
 
 }  // namespace
 
-std::span<const OptionSpec> optionTable() { return Options; }
+std::span<const OptionEntry> optionTable() { return Options; }
 
-const std::vector<CommandSpec>& commandTable()
+const std::vector<CommandEntry>& commandTable()
 {
-    static const std::vector<CommandSpec> specs{
+    static const std::vector<CommandEntry> entries{
         {Command::Convert, "convert", FilesOrFolders, "wrap each .mp3 file into a .wav file of the same name",
          "Wraps each .mp3 file in a 72-byte WAVE header, for programs that only accept\n"
          ".wav files: song.mp3 gives song.wav beside it. An existing .wav of that name\n"
@@ -117,22 +117,22 @@ const std::vector<CommandSpec>& commandTable()
          "gapless cut join back into the file that was cut.",
          {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust, Option::Gapless, Option::Mp3}, 2, 2},
     };
-    return specs;
+    return entries;
 }
 
 bool takenByEveryCommand(Option option) { return option == Option::Help || option == Option::Quiet; }
 
-const OptionSpec* findOption(Option option)
+const OptionEntry* findOption(Option option)
 {
-    const auto it = std::find_if(std::begin(Options), std::end(Options), [&](const OptionSpec& o) { return o.option == option; });
+    const auto it = std::find_if(std::begin(Options), std::end(Options), [&](const OptionEntry& o) { return o.option == option; });
     return it == std::end(Options) ? nullptr : &*it;
 }
 
-const CommandSpec* findCommand(Command command)
+const CommandEntry* findCommand(Command command)
 {
-    const auto& specs = commandTable();
-    const auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& c) { return c.command == command; });
-    return it == specs.end() ? nullptr : &*it;
+    const auto& entries = commandTable();
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const CommandEntry& c) { return c.command == command; });
+    return it == entries.end() ? nullptr : &*it;
 }
 
 }  // namespace kelbrin::cli

@@ -16,7 +16,7 @@ enum class Option {
     Adjust, AddId3v2, Json, Gapless, Mp3,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     Option option;
     std::string_view longName;
     char shortName;             // 0: none
@@ -28,7 +28,7 @@ struct OptionSpec {
 
 inline constexpr std::size_t AnyNumber = static_cast<std::size_t>(-1);
 
-struct CommandSpec {
+struct CommandEntry {
     Command command;
     std::string_view name;
     std::string_view operands;     // as the usage line shows them
@@ -39,13 +39,13 @@ struct CommandSpec {
     std::size_t maxOperands;
 };
 
-std::span<const OptionSpec> optionTable();
-const std::vector<CommandSpec>& commandTable();
+std::span<const OptionEntry> optionTable();
+const std::vector<CommandEntry>& commandTable();
 
 // Taken by every command, and by none: --help and --quiet.
 bool takenByEveryCommand(Option option);
 
-const OptionSpec* findOption(Option option);
-const CommandSpec* findCommand(Command command);
+const OptionEntry* findOption(Option option);
+const CommandEntry* findCommand(Command command);
 
 }  // namespace kelbrin::cli

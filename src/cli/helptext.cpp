@@ -61,31 +61,31 @@ std::string row(const std::string& name, std::string_view help)
     return line + wrapped(help) + "\n";
 }
 
-std::string optionRow(const OptionSpec& spec)
+std::string optionRow(const OptionEntry& entry)
 {
-    std::string name = spec.shortName ? std::string("-") + spec.shortName + ", " : std::string("    ");
-    name += "--" + std::string(spec.longName);
-    if (spec.takesValue())
-        name += " " + std::string(spec.valueName);
-    return row(name, spec.help);
+    std::string name = entry.shortName ? std::string("-") + entry.shortName + ", " : std::string("    ");
+    name += "--" + std::string(entry.longName);
+    if (entry.takesValue())
+        name += " " + std::string(entry.valueName);
+    return row(name, entry.help);
 }
 
 std::string programHelp()
 {
     std::string text = "Usage: kelbrin-cli COMMAND [OPTIONS] NAME...\n\n" + std::string(ProgramIntro) + "\nCommands:\n";
-    for (const CommandSpec& command : commandTable())
+    for (const CommandEntry& command : commandTable())
         text += row(std::string(command.name), command.summary);
     text += "\nOptions (see kelbrin-cli COMMAND --help for those of each command):\n";
-    for (const OptionSpec& option : optionTable())
+    for (const OptionEntry& option : optionTable())
         text += optionRow(option);
     return text + "\n" + std::string(OutputAndExitStatus);
 }
 
-std::string commandHelp(const CommandSpec& command)
+std::string commandHelp(const CommandEntry& command)
 {
     std::string text = "Usage: kelbrin-cli " + std::string(command.name) + " [OPTIONS] " + std::string(command.operands)
         + "\n\n" + std::string(command.description) + "\n\nOptions:\n";
-    for (const OptionSpec& option : optionTable()) {
+    for (const OptionEntry& option : optionTable()) {
         const bool taken = takenByEveryCommand(option.option)
             || std::find(command.options.begin(), command.options.end(), option.option) != command.options.end();
         if (taken)
@@ -98,8 +98,8 @@ std::string commandHelp(const CommandSpec& command)
 
 std::string helpText(Command command)
 {
-    const CommandSpec* spec = findCommand(command);
-    return spec ? commandHelp(*spec) : programHelp();
+    const CommandEntry* entry = findCommand(command);
+    return entry ? commandHelp(*entry) : programHelp();
 }
 
 std::string versionText()

@@ -13,21 +13,21 @@ namespace kelbrin::cli {
 
 namespace {
 
-const OptionSpec* findLong(std::string_view name)
+const OptionEntry* findLong(std::string_view name)
 {
     const auto options = optionTable();
-    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.longName == name; });
+    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionEntry& o) { return o.longName == name; });
     return it == options.end() ? nullptr : &*it;
 }
 
-const OptionSpec* findShort(char name)
+const OptionEntry* findShort(char name)
 {
     const auto options = optionTable();
-    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.shortName == name; });
+    const auto it = std::find_if(options.begin(), options.end(), [&](const OptionEntry& o) { return o.shortName == name; });
     return it == options.end() ? nullptr : &*it;
 }
 
-bool allowed(Option option, const CommandSpec* command)
+bool allowed(Option option, const CommandEntry* command)
 {
     if (takenByEveryCommand(option))
         return true;
@@ -42,7 +42,7 @@ bool mayComeFirst(Option option)
     return option == Option::Recursive || option == Option::DryRun || option == Option::Verbose;
 }
 
-std::string shownName(const OptionSpec& spec) { return "--" + std::string(spec.longName); }
+std::string shownName(const OptionEntry& entry) { return "--" + std::string(entry.longName); }
 
 bool readablePosition(const std::string& typed) { return parseCutPosition(editorCutPosition(typed)).has_value(); }
 
@@ -82,14 +82,14 @@ private:
 
     bool takeCommand(const std::string& name)
     {
-        const auto& specs = commandTable();
-        const auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& c) { return c.name == name; });
-        if (it == specs.end())
+        const auto& entries = commandTable();
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const CommandEntry& c) { return c.name == name; });
+        if (it == entries.end())
             return fail("unknown command '" + name + "'");
         command_ = &*it;
         invocation_.command = it->command;
         // Options given before the command must also belong to it.
-        for (const OptionSpec* early : early_)
+        for (const OptionEntry* early : early_)
             if (!allowed(early->option, command_))
                 return fail(shownName(*early) + " does not go with " + name);
         return true;
@@ -99,50 +99,50 @@ private:
     {
         const auto equals = text.find('=');
         const std::string name = text.substr(0, equals);
-        const OptionSpec* spec = findLong(name);
-        if (!spec)
+        const OptionEntry* entry = findLong(name);
+        if (!entry)
             return fail("unknown option --" + name);
         if (equals != std::string::npos) {
-            if (!spec->takesValue())
+            if (!entry->takesValue())
                 return fail("--" + name + " takes no value");
-            return take(*spec, text.substr(equals + 1));
+            return take(*entry, text.substr(equals + 1));
         }
-        return take(*spec, std::nullopt);
+        return take(*entry, std::nullopt);
     }
 
     bool takeShorts(const std::string& letters)
     {
         for (std::size_t i = 0; i < letters.size(); ++i) {
-            const OptionSpec* spec = findShort(letters[i]);
-            if (!spec)
+            const OptionEntry* entry = findShort(letters[i]);
+            if (!entry)
                 return fail(std::string("unknown option -") + letters[i]);
-            if (spec->takesValue()) {
+            if (entry->takesValue()) {
                 // "-oName" or "-o Name".
                 if (i + 1 < letters.size())
-                    return take(*spec, letters.substr(i + 1));
-                return take(*spec, std::nullopt);
+                    return take(*entry, letters.substr(i + 1));
+                return take(*entry, std::nullopt);
             }
-            if (!take(*spec, std::nullopt))
+            if (!take(*entry, std::nullopt))
                 return false;
         }
         return true;
     }
 
-    bool take(const OptionSpec& spec, std::optional<std::string> value)
+    bool take(const OptionEntry& entry, std::optional<std::string> value)
     {
-        if (spec.takesValue() && !value) {
+        if (entry.takesValue() && !value) {
             if (index_ + 1 >= arguments_.size())
-                return fail(shownName(spec) + " needs a value");
+                return fail(shownName(entry) + " needs a value");
             value = arguments_[++index_];
         }
-        if (command_ && !allowed(spec.option, command_))
-            return fail(shownName(spec) + " does not go with " + std::string(command_->name));
+        if (command_ && !allowed(entry.option, command_))
+            return fail(shownName(entry) + " does not go with " + std::string(command_->name));
         if (!command_) {
-            if (!allowed(spec.option, nullptr) && !mayComeFirst(spec.option))
-                return fail(shownName(spec) + " goes after a command");
-            early_.push_back(&spec);
+            if (!allowed(entry.option, nullptr) && !mayComeFirst(entry.option))
+                return fail(shownName(entry) + " goes after a command");
+            early_.push_back(&entry);
         }
-        set(spec.option, value.value_or(std::string()));
+        set(entry.option, value.value_or(std::string()));
         return true;
     }
 
@@ -200,8 +200,8 @@ private:
     const std::vector<std::string>& arguments_;
     std::size_t index_ = 0;
     Invocation invocation_;
-    const CommandSpec* command_ = nullptr;
-    std::vector<const OptionSpec*> early_;
+    const CommandEntry* command_ = nullptr;
+    std::vector<const OptionEntry*> early_;
     UsageError error_;
 };
 
@@ -214,8 +214,8 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
 
 std::string commandName(Command command)
 {
-    const CommandSpec* spec = findCommand(command);
-    return spec ? std::string(spec->name) : std::string();
+    const CommandEntry* entry = findCommand(command);
+    return entry ? std::string(entry->name) : std::string();
 }
 
 std::string malformedPosition(const std::string& typed)
