@@ -27,6 +27,8 @@ public:
             if (const IntentRecord record = plannedRenames(); !record.empty())
                 intent_.write(context_.folder, record);
         }
+        // Planned again at its turn: an earlier rename of this run may have
+        // freed or taken the new name since the record was made.
         FileOutcome outcome = removeSuffix(context_.folder, name, mark_);
         if (outcome.succeeded() && withoutSuffix(name, mark_) != name)
             renamed_.push_back(name);
