@@ -19,6 +19,21 @@ void checkHeader(const std::vector<std::uint8_t>& file)
     fuzz::check(fuzz::littleEndian32(file, 68) == riffSize - 64, "an output's data size agrees with its length");
 }
 
+// The standard stream's first frame: 128 kbit/s at 44.1 kHz without padding,
+// and where an Info or Xing header sits in it.
+constexpr std::size_t StandardFrameSize = 417;
+constexpr std::size_t VbrHeaderOffset = 36;
+
+// An Info header in the first frame is the one place where a part may differ
+// from the stream: it is brought up to date with what the part holds.
+std::size_t infoHeaderFrameSize(const std::vector<std::uint8_t>& stream)
+{
+    if (stream.size() < VbrHeaderOffset + 4)
+        return 0;
+    const std::string tag(stream.begin() + VbrHeaderOffset, stream.begin() + VbrHeaderOffset + 4);
+    return tag == "Info" || tag == "Xing" ? StandardFrameSize : 0;
+}
+
 std::string positionText(int milliseconds)
 {
     char position[32];
@@ -90,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkHeader(second);
     const std::size_t firstCount = std::min<std::size_t>(static_cast<std::size_t>(milliseconds) * 16, stream.size());
     fuzz::check(first.size() == 72 + firstCount, "the first part holds the stream up to the cut");
-    fuzz::check(std::equal(first.begin() + 72, first.end(), stream.begin()), "the first part's bytes");
+    const std::size_t rewritable = std::min(infoHeaderFrameSize(stream), firstCount);
+    fuzz::check(std::equal(first.begin() + 72 + rewritable, first.end(), stream.begin() + rewritable),
+                "the first part's bytes");
     fuzz::check(second.size() == 72 + 6 + stream.size() - firstCount, "the second part holds the rest");
     fuzz::check(std::equal(second.begin() + 78, second.end(), stream.begin() + static_cast<std::ptrdiff_t>(firstCount)),
                 "the second part's bytes");
@@ -105,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> joined = fuzz::readFile(folder / "joined.wav");
     checkHeader(joined);
     if (!fuzz::endsInTag(first))
-        fuzz::check(std::equal(joined.begin() + 72, joined.end(), stream.begin(), stream.end()),
+        fuzz::check(joined.size() == 72 + stream.size()
+                        && std::equal(joined.begin() + 72 + rewritable, joined.end(), stream.begin() + rewritable),
                     "cut then join gives the stream back");
     return 0;
 }

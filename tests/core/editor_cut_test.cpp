@@ -2,6 +2,7 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/cutposition.h"
 #include "commands/editor/filepair.h"
+#include "commands/editor/join.h"
 #include "editor_fixtures.h"
 #include "folderstate.h"
 #include "windowslimits.h"
@@ -112,6 +113,55 @@ INSTANTIATE_TEST_SUITE_P(Table, Cutting, testing::Values(
     // The last millisecond before the end: the tag goes with the second part.
     CutCase{"just_before_the_end", true, true, " 1:39,999", 1'599'984}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.what); });
+
+// The second part's frame start is followed by bytes from inside a frame:
+// audio that only looks like an Info header there is copied as it is.
+TEST(Cut, LeavesAudioThatLooksLikeAnInfoHeaderAlone)
+{
+    constexpr std::size_t CutAt = 16'000;
+    constexpr std::size_t InfoOffsetInFrame = 36;
+    Bytes stream = standardStream(32'000);
+    const Bytes lookalike = bytesOf(std::string("Info\0\0\0\x0f", 8));
+    std::copy(lookalike.begin(), lookalike.end(), stream.begin() + CutAt + InfoOffsetInFrame - frameStart().size());
+    TempFolder folder;
+    folder.write("song.mp3", stream);
+    ASSERT_TRUE(cut(folder, "song.mp3", "x", " 0:01,000").succeeded());
+    EXPECT_EQ(folder.read("x2.wav"), wrapped(concat({frameStart(), slice(stream, CutAt)})));
+}
+
+// A standard stream whose Info header says "constant rate" although a frame
+// differs: part 1 keeps the marker, loads as the kind of stream it was cut
+// from, and the parts join byte for byte again.
+TEST(Cut, APartKeepsTheStandardStreamsRateMarker)
+{
+    constexpr std::size_t InfoOffsetInFrame = 36;
+    constexpr std::size_t MarkerSize = 4;
+    constexpr std::size_t FrameOf128Kbps = 417;
+    constexpr std::size_t FrameOf160Kbps = 522;
+    auto frame = [](unsigned char rateByte, std::size_t size) {
+        Bytes bytes(size, std::byte{0});
+        const unsigned char header[] = {0xFF, 0xFB, rateByte, 0x44};
+        std::copy(std::begin(header), std::end(header), reinterpret_cast<unsigned char*>(bytes.data()));
+        return bytes;
+    };
+    Bytes stream = frame(0x90, FrameOf128Kbps);
+    const Bytes info = bytesOf(std::string("Info\0\0\0\x0f", 8));
+    std::copy(info.begin(), info.end(), stream.begin() + InfoOffsetInFrame);
+    for (int i = 0; i < 40; ++i)
+        stream = concat({stream, i == 3 ? frame(0xA0, FrameOf160Kbps) : frame(0x90, FrameOf128Kbps)});
+    TempFolder folder;
+    folder.write("song.mp3", stream);
+    ASSERT_TRUE(cut(folder, "song.mp3", "x", " 0:00,500").succeeded());
+    EXPECT_EQ(slice(folder.read("x1.wav"), wave::HeaderSize + InfoOffsetInFrame, MarkerSize), bytesOf("Info"));
+
+    FilePair pair;
+    ASSERT_TRUE(pair.load(folder.path(), "x1.wav", "x2.wav").loaded);
+    EXPECT_TRUE(pair.isStandardOnly());
+    CopyBuffer buffer = makeCopyBuffer();
+    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
+    pair.close();
+    EXPECT_EQ(folder.read("joined.wav").size(), wave::HeaderSize + stream.size());
+}
 
 TEST(Cut, ReplacesAnOrdinaryFileOfTheOutputName)
 {

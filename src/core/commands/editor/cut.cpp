@@ -32,6 +32,10 @@ struct PartPlan {
     GapsChange gaps;
     // Audio frames of the part, where the frames were counted.
     std::optional<std::int64_t> frames;
+    // The head is a made-up frame start over bytes from inside a frame, so
+    // whatever follows it is audio, never an Info header to bring up to date.
+    bool startsInsideFrame = false;
+    RateMarker marker = RateMarker::FollowsFrames;
 
     std::int64_t size() const { return static_cast<std::int64_t>(head.size()) + count + tagCount; }
 };
@@ -65,14 +69,14 @@ CutPlan planByteCut(const LoadedStream& input, const StreamExtent& extent, const
     first.from = input.dataOffset;
     first.count = std::min(cutByteCount(position), available);
     // Part 1 ends where the audio goes on, so a decoder plays all but the
-    // samples it holds back; part 2 starts on its first frame with no
-    // encoder delay.
+    // samples it holds back.
     first.gaps = {std::nullopt, mpeg::DecoderDelay};
+    first.marker = RateMarker::Kept;
     PartPlan& second = plan.parts[1];
     second.head.assign(StandardFrameStart.begin(), StandardFrameStart.end());
     second.from = input.dataOffset + first.count;
     second.count = available - first.count;
-    second.gaps = {0, std::nullopt};
+    second.startsInsideFrame = true;
     return plan;
 }
 
@@ -135,6 +139,15 @@ EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, O
             return copied;
     }
     return {};
+}
+
+// Brings a written part's headers up to date with what it holds.
+bool finishPart(File& file, const PartPlan& part, bool wrapped, bool standard, std::span<std::byte> buffer)
+{
+    if (part.startsInsideFrame)
+        return !wrapped || UpdateWaveHeader(file);
+    return wrapped ? finishStreamOutput(file, standard, part.gaps, buffer, part.frames)
+                   : finishMp3Output(file, part.gaps, buffer, part.marker);
 }
 
 }  // namespace
@@ -201,14 +214,9 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return written;
 
     OutputFile* files[] = {&firstFile, &secondFile};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const PartPlan& part = plan->parts[i];
-        const bool finished = wrapped
-            ? finishStreamOutput(files[i]->file(), input->isStandard(), part.gaps, buffer, part.frames)
-            : finishMp3Output(files[i]->file(), part.gaps, buffer);
-        if (!finished)
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!finishPart(files[i]->file(), plan->parts[i], wrapped, input->isStandard(), buffer))
             return failed(cannotWriteNow(outputs[i].name));
-    }
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());
     secondFile.keepClearOf(pair.loadedFiles());

@@ -17,7 +17,6 @@ namespace kelbrin {
 
 namespace {
 
-constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 // Every admitted stream begins with the standard frame start; File 2's is
 // left out, since the second part of a cut carries an added one.
 constexpr auto SkippedFrameStart = static_cast<std::int64_t>(StandardFrameStartSize);
@@ -197,7 +196,8 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
         return failed(cannotWriteNow(output.name));
     out.keepClearOf(pair.loadedFiles());
     const bool finished = wrapped ? finishStreamOutput(out.file(), true, gaps, buffer)
-                                  : finishMp3Output(out.file(), gaps, buffer);
+                                  : finishMp3Output(out.file(), gaps, buffer,
+                                                    gapless ? RateMarker::FollowsFrames : RateMarker::Kept);
     if (!finished || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));

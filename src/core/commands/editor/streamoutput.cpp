@@ -22,7 +22,8 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
     if (length - tagSize < HeaderSize)
         tagSize = 0;
     std::optional<MpegStream> stream =
-        rewriteInfoHeader(output, HeaderSize, length - tagSize, gaps, buffer, !standard && !audioFrames);
+        rewriteInfoHeader(output, HeaderSize, length - tagSize, gaps, buffer, !standard && !audioFrames,
+                          standard ? RateMarker::Kept : RateMarker::FollowsFrames);
     if (!stream)
         return false;
     if (audioFrames && !stream->hasInfoHeader())
@@ -34,7 +35,7 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
     return UpdateWaveHeader(output, &format);
 }
 
-bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer)
+bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker)
 {
     const std::int64_t length = output.size();
     if (length < 0)
@@ -42,7 +43,7 @@ bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer)
     const std::int64_t tagSize = trailingTagSize(output, length);
     if (tagSize < 0)
         return false;
-    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false).has_value();
+    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false, marker).has_value();
 }
 
 StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end)

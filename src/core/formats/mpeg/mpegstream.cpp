@@ -198,7 +198,7 @@ std::vector<std::byte> firstFrameBytes(File& file, std::int64_t start, std::int6
 }
 
 std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
-                                            std::span<std::byte> buffer, bool measureAlways)
+                                            std::span<std::byte> buffer, bool measureAlways, RateMarker marker)
 {
     std::vector<std::byte> headerFrame = firstFrameBytes(file, start, end);
     if (headerFrame.empty())
@@ -248,7 +248,7 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
     totals.delay = stream.delay();
     totals.padding = stream.padding();
     totals.musicCrc = musicCrc;
-    totals.variableRate = variableRate;
+    totals.variableRate = variableRate && marker == RateMarker::FollowsFrames;
     // Entry i: where the frame at i per cent of the playing time begins, as
     // a share of 256 of the stream's bytes.
     const std::int64_t bytes = std::max<std::int64_t>(1, stream.end - stream.start);

@@ -85,12 +85,18 @@ struct GapsChange {
     std::optional<int> padding;
 };
 
+// Whether an "Info" header becomes "Xing" when the frames turn out to have
+// more than one bit rate. A byte-exact part of a standard stream keeps its
+// marker, so that it loads as the kind of stream it was cut from.
+enum class RateMarker { FollowsFrames, Kept };
+
 // Walks the stream that begins at `start` in `file` (open for writing) and,
 // when its first frame carries a Xing or Info header, rewrites that header
 // for what the walk found and the given gaps. Without such a header the walk
 // is left out unless `measureAlways`. The stream as walked (no frames when no
 // frame begins at `start`), or nullopt when the file could not be read or written.
 std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
-                                            std::span<std::byte> buffer, bool measureAlways);
+                                            std::span<std::byte> buffer, bool measureAlways,
+                                            RateMarker marker = RateMarker::FollowsFrames);
 
 }  // namespace kelbrin
