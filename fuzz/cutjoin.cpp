@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkHeader(second);
     const std::size_t firstCount = std::min<std::size_t>(static_cast<std::size_t>(milliseconds) * 16, stream.size());
     fuzz::check(first.size() == 72 + firstCount, "the first part holds the stream up to the cut");
-    const std::size_t rewritable = std::min(infoHeaderFrameSize(stream), firstCount);
+    const std::size_t headerFrame = std::min(infoHeaderFrameSize(stream), stream.size());
+    const std::size_t rewritable = std::min(headerFrame, firstCount);
     fuzz::check(std::equal(first.begin() + 72 + rewritable, first.end(), stream.begin() + rewritable),
                 "the first part's bytes");
     fuzz::check(second.size() == 72 + 6 + stream.size() - firstCount, "the second part holds the rest");
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkHeader(joined);
     if (!fuzz::endsInTag(first))
         fuzz::check(joined.size() == 72 + stream.size()
-                        && std::equal(joined.begin() + 72 + rewritable, joined.end(), stream.begin() + rewritable),
+                        && std::equal(joined.begin() + 72 + headerFrame, joined.end(), stream.begin() + headerFrame),
                     "cut then join gives the stream back");
     return 0;
 }
