@@ -1,6 +1,7 @@
 #include "formats/mpeg/mpegstream.h"
 
 #include "formats/mpeg/framewalk.h"
+#include "formats/mpeg/lamecrc.h"
 #include "files/file.h"
 
 #include <algorithm>

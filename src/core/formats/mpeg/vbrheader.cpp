@@ -1,5 +1,7 @@
 #include "formats/mpeg/vbrheader.h"
 
+#include "formats/mpeg/lamecrc.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,6 @@ constexpr char InfoMarker[] = "Info";
 constexpr char VbriMarker[] = "VBRI";
 constexpr unsigned GapHighShift = 4;
 constexpr unsigned GapLowMask = 0xF;
-constexpr std::uint16_t ReflectedPolynomial = 0xA001;
 
 std::uint32_t bigEndian32(std::span<const std::byte> bytes, std::size_t at)
 {
@@ -33,33 +34,6 @@ bool markerAt(std::span<const std::byte> frame, std::size_t at, const char* mark
     return at + xing::MarkerSize <= frame.size() && std::memcmp(frame.data() + at, marker, xing::MarkerSize) == 0;
 }
 
-constexpr std::array<std::uint16_t, 256> makeCrcTable()
-{
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        std::uint16_t crc = static_cast<std::uint16_t>(i);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ ReflectedPolynomial) : static_cast<std::uint16_t>(crc >> 1);
-        table[i] = crc;
-    }
-    return table;
-}
-constexpr std::array<std::uint16_t, 256> CrcTable = makeCrcTable();
-
-// Eight bytes at a time: table k advances a byte's CRC by k more zero bytes,
-// so that a whole audio stream's CRC costs little beside reading it.
-constexpr std::size_t SliceBytes = 8;
-constexpr std::array<std::array<std::uint16_t, 256>, SliceBytes> makeSliceTables()
-{
-    std::array<std::array<std::uint16_t, 256>, SliceBytes> tables{};
-    tables[0] = CrcTable;
-    for (std::size_t k = 1; k < SliceBytes; ++k)
-        for (unsigned i = 0; i < 256; ++i)
-            tables[k][i] = static_cast<std::uint16_t>((tables[k - 1][i] >> 8) ^ CrcTable[tables[k - 1][i] & 0xFF]);
-    return tables;
-}
-constexpr std::array<std::array<std::uint16_t, 256>, SliceBytes> SliceTables = makeSliceTables();
-
 // The extension is taken when its CRC holds, or when an encoder signed it
 // (some leave the CRC at zero).
 bool isLameExtension(std::span<const std::byte> frame, std::size_t at)
@@ -73,22 +47,6 @@ bool isLameExtension(std::span<const std::byte> frame, std::size_t at)
 }
 
 }  // namespace
-
-std::uint16_t lameCrc(std::span<const std::byte> bytes, std::uint16_t crc)
-{
-    const auto at = [&bytes](std::size_t i) { return std::to_integer<unsigned>(bytes[i]); };
-    std::size_t i = 0;
-    for (; i + SliceBytes <= bytes.size(); i += SliceBytes) {
-        const unsigned first = (crc ^ (at(i) | at(i + 1) << 8)) & 0xFFFF;
-        crc = static_cast<std::uint16_t>(
-            SliceTables[7][first & 0xFF] ^ SliceTables[6][first >> 8] ^ SliceTables[5][at(i + 2)]
-            ^ SliceTables[4][at(i + 3)] ^ SliceTables[3][at(i + 4)] ^ SliceTables[2][at(i + 5)]
-            ^ SliceTables[1][at(i + 6)] ^ SliceTables[0][at(i + 7)]);
-    }
-    for (std::byte b : bytes.subspan(i))
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ CrcTable[(crc ^ std::to_integer<unsigned>(b)) & 0xFF]);
-    return crc;
-}
 
 std::optional<VbrHeader> readVbrHeader(std::span<const std::byte> frame, const FrameHeader& header)
 {

@@ -78,7 +78,4 @@ struct StreamTotals {
 // VBRI header is left as it is.
 void rewriteVbrHeader(std::span<std::byte> frame, const VbrHeader& vbr, const StreamTotals& totals);
 
-// The CRC the LAME extension uses (CRC-16, polynomial 0x8005, reflected).
-std::uint16_t lameCrc(std::span<const std::byte> bytes, std::uint16_t crc = 0);
-
 }  // namespace kelbrin
