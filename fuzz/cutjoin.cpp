@@ -113,10 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(std::equal(second.begin() + 78, second.end(), stream.begin() + static_cast<std::ptrdiff_t>(firstCount)),
                 "the second part's bytes");
 
-    // Join gives the stream back whenever both parts load and the first
-    // does not end in bytes that count as a tag.
+    // Join gives the stream back whenever both parts load as standard
+    // streams and the first does not end in bytes that count as a tag. (The
+    // bytes behind the cut may hold a rate marker where part 2's made-up
+    // frame start puts its header: part 2 is then another kind of stream.)
     const kelbrin::PairLoadResult load = pair.load(folder, "part1.wav", "part2.wav");
-    if (!load.loaded)
+    if (!load.loaded || !pair.isStandardOnly())
         return 0;
     fuzz::check(kelbrin::runJoin(pair, "joined", false, buffer).succeeded(), "a loaded pair can be joined");
     pair.close();
