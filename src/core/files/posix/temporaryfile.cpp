@@ -118,8 +118,9 @@ void copyAttributes(Handle handle, const std::filesystem::path& earlier)
     struct stat info {};
     if (::lstat(earlier.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    if (::fchown(handle, info.st_uid, info.st_gid) != 0)
-        (void)::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+    if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+    }
     (void)::fchmod(handle, info.st_mode & 07777);
 
     std::vector<char> names(1024);
