@@ -21,11 +21,16 @@ bool CopyMeter::advance(std::int64_t bytes)
 }
 
 Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
-                 std::span<std::byte> buffer, CopyMeter& meter)
+                 std::span<std::byte> buffer, CopyMeter& meter, CopyWatcher* watcher)
 {
+    const auto wrote = [watcher](std::span<const std::byte> bytes) {
+        if (watcher)
+            watcher->written(bytes);
+    };
     if (head.size() >= buffer.size()) {
         if (!output.write(head.data(), head.size()))
             return {CopyResult::WriteFailed, 0};
+        wrote(head);
         head = {};
     }
     std::copy(head.begin(), head.end(), buffer.begin());
@@ -42,6 +47,7 @@ Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std
             break;
         if (!output.write(buffer.data(), filled + static_cast<std::size_t>(got)))
             return {CopyResult::WriteFailed, copied.inputBytes};
+        wrote(std::span<const std::byte>(buffer.data(), filled + static_cast<std::size_t>(got)));
         // The disk starts on the output while the copy goes on, so that the
         // flush before its rename has little left to wait for.
         if ((sinceWriteOut += got) >= WriteOutEvery) {
@@ -54,8 +60,11 @@ Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std
         if (!meter.advance(got))
             return {CopyResult::Cancelled, copied.inputBytes};
     }
-    if (filled > 0 && !output.write(buffer.data(), filled))
-        return {CopyResult::WriteFailed, copied.inputBytes};
+    if (filled > 0) {
+        if (!output.write(buffer.data(), filled))
+            return {CopyResult::WriteFailed, copied.inputBytes};
+        wrote(std::span<const std::byte>(buffer.data(), filled));
+    }
     return copied;
 }
 

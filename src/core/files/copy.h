@@ -43,6 +43,13 @@ inline CopyBuffer makeCopyBuffer() { return CopyBuffer(CopyBlockSize); }
 
 enum class CopyResult { Done, ReadFailed, WriteFailed, Cancelled };
 
+// Sees every byte that a copy writes, in the order of the output.
+class CopyWatcher {
+public:
+    virtual ~CopyWatcher() = default;
+    virtual void written(std::span<const std::byte> bytes) = 0;
+};
+
 struct Copied {
     CopyResult result = CopyResult::Done;
     std::int64_t inputBytes = 0;   // how many bytes of the input were written
@@ -58,7 +65,7 @@ inline constexpr std::int64_t ToTheEnd = std::numeric_limits<std::int64_t>::max(
 // the output starts: written alone, a 72-byte header would leave every later
 // write straddling the output's pages.
 Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
-                 std::span<std::byte> buffer, CopyMeter& meter);
+                 std::span<std::byte> buffer, CopyMeter& meter, CopyWatcher* watcher = nullptr);
 inline Copied copyAfter(std::span<const std::byte> head, File& input, File& output, std::int64_t count,
                         std::span<std::byte> buffer)
 {

@@ -7,6 +7,7 @@
 #include "commands/editor/gaplessjoin.h"
 #include "commands/editor/gaplesstimeline.h"
 #include "commands/editor/streamoutput.h"
+#include "formats/mpeg/frametally.h"
 #include "formats/mpeg/reservoir.h"
 
 #include <algorithm>
@@ -172,7 +173,12 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
     OutputFile out(output.path);
     if (!out.isOpen())
         return failed(cannotWriteNow(output.name));
-    // The head goes out with the first piece's first block.
+    // The head goes out with the first piece's first block. A plain MP3
+    // output starts with its header frame; a wave output's header is not
+    // a frame, so its tally gives up at once and the finish walks instead,
+    // as it does after Adjust has written over File 1's last bytes.
+    FrameTally tally(0);
+    FrameTally* const counted = overlap > 0 ? nullptr : &tally;
     std::span<const std::byte> pending = head;
     for (Piece* piece : {&first, &second}) {
         if (!piece->file)
@@ -186,18 +192,22 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
         if (!piece->file->file.seek(piece->from))
             return failed(messages::cannotBeOpened(piece->file->name));
         if (EditOutcome copied = copyOutcome(
-                copyAfter(pending, piece->file->file, out.file(), piece->count, buffer, meter).result,
+                copyAfter(pending, piece->file->file, out.file(), piece->count, buffer, meter, counted).result,
                 piece->file->name, output);
             !copied.succeeded())
             return copied;
         pending = {};
     }
-    if (!pending.empty() && !out.file().write(pending.data(), pending.size()))
-        return failed(cannotWriteNow(output.name));
+    if (!pending.empty()) {
+        if (!out.file().write(pending.data(), pending.size()))
+            return failed(cannotWriteNow(output.name));
+        if (counted)
+            counted->written(pending);
+    }
     out.keepClearOf(pair.loadedFiles());
     const bool finished = wrapped ? finishStreamOutput(out.file(), true, gaps, buffer)
                                   : finishMp3Output(out.file(), gaps, buffer,
-                                                    gapless ? RateMarker::FollowsFrames : RateMarker::Kept);
+                                                    gapless ? RateMarker::FollowsFrames : RateMarker::Kept, counted);
     if (!finished || !out.commit())
         return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
                                              : cannotWriteNow(output.name));

@@ -35,7 +35,8 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
     return UpdateWaveHeader(output, &format);
 }
 
-bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker)
+bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker,
+                     const FrameTally* tally)
 {
     const std::int64_t length = output.size();
     if (length < 0)
@@ -43,7 +44,7 @@ bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer,
     const std::int64_t tagSize = trailingTagSize(output, length);
     if (tagSize < 0)
         return false;
-    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false, marker).has_value();
+    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false, marker, tally).has_value();
 }
 
 StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/mpeg/frameheader.h"
+#include "formats/mpeg/streamshape.h"
 
 #include <array>
 #include <cstdint>
@@ -43,7 +44,6 @@ private:
     // stream's, found from the bytes that differ between its frames alone; 0
     // when it needs the full look (it may be damaged, or not whole).
     std::size_t knownFrameSizeAt(std::int64_t offset);
-    void learnStream(const FrameHeader& header, std::span<const std::byte> headerBytes);
     bool followedByFrame(std::int64_t offset, const FrameHeader& header);
     std::optional<WalkedFrame> resync(std::int64_t from);
 
@@ -54,13 +54,7 @@ private:
     std::int64_t bufferStart_ = 0;
     std::int64_t bufferCount_ = 0;
     std::optional<FrameHeader> stream_;
-    // What every header of the stream shares, and the frame size by bit
-    // rate index and padding bit: most frames need no more than that.
-    std::byte secondByte_{};
-    unsigned sampleRateBits_ = 0;
-    bool mono_ = false;
-    std::array<std::uint16_t, 32> sizes_{};
-    std::array<std::uint16_t, 16> kbps_{};
+    StreamShape shape_;
     std::span<const std::byte> lastFrame_;
     bool readFailed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "formats/mpeg/mpegstream.h"
 
 #include "formats/mpeg/framewalk.h"
+#include "formats/mpeg/frametally.h"
 #include "formats/mpeg/lamecrc.h"
 #include "files/file.h"
 
@@ -198,8 +199,42 @@ std::vector<std::byte> firstFrameBytes(File& file, std::int64_t start, std::int6
     return bytes;
 }
 
+namespace {
+
+// Walks the frames of [start, end): the header frame, where there is one,
+// then the audio frames, whose offsets and CRC are taken when `forHeader`.
+std::optional<AudioFrameTotals> walkAudioFrames(File& file, std::int64_t start, std::int64_t end,
+                                                std::span<std::byte> buffer, bool hasHeaderFrame, bool forHeader)
+{
+    FrameWalker walker(file, start, end, buffer);
+    AudioFrameTotals totals;
+    bool headerFrameSeen = !hasHeaderFrame;
+    int firstRate = 0;
+    while (const std::optional<WalkedFrame> frame = walker.next()) {
+        totals.end = frame->offset + static_cast<std::int64_t>(frame->size);
+        if (!headerFrameSeen) {
+            headerFrameSeen = true;
+            totals.audioStart = totals.end;
+            continue;
+        }
+        if (++totals.frames == 1)
+            firstRate = frame->header.bitrateKbps;
+        totals.variableRate = totals.variableRate || frame->header.bitrateKbps != firstRate;
+        if (forHeader) {
+            totals.offsets.push_back(frame->offset);
+            totals.musicCrc = lameCrc(walker.frameBytes(), totals.musicCrc);
+        }
+    }
+    if (walker.readFailed())
+        return std::nullopt;
+    return totals;
+}
+
+}  // namespace
+
 std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
-                                            std::span<std::byte> buffer, bool measureAlways, RateMarker marker)
+                                            std::span<std::byte> buffer, bool measureAlways, RateMarker marker,
+                                            const FrameTally* tally)
 {
     std::vector<std::byte> headerFrame = firstFrameBytes(file, start, end);
     if (headerFrame.empty())
@@ -216,30 +251,14 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
         stream.vbr->padding = gaps.padding.value_or(stream.vbr->padding);
     }
 
-    FrameWalker walker(file, start, end, buffer);
-    std::vector<std::int64_t> offsets;
-    std::uint16_t musicCrc = 0;
-    bool headerFrameSeen = !stream.vbr.has_value();
-    int firstRate = 0;
-    bool variableRate = false;
-    while (const std::optional<WalkedFrame> frame = walker.next()) {
-        stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
-        if (!headerFrameSeen) {
-            headerFrameSeen = true;
-            stream.audioStart = stream.end;
-            continue;
-        }
-        ++stream.audioFrames;
-        if (stream.audioFrames == 1)
-            firstRate = frame->header.bitrateKbps;
-        variableRate = variableRate || frame->header.bitrateKbps != firstRate;
-        if (rewrites) {
-            offsets.push_back(frame->offset);
-            musicCrc = lameCrc(walker.frameBytes(), musicCrc);
-        }
-    }
-    if (walker.readFailed())
+    std::optional<AudioFrameTotals> walked = rewrites && tally ? tally->finish(end) : std::nullopt;
+    if (!walked)
+        walked = walkAudioFrames(file, start, end, buffer, stream.vbr.has_value(), rewrites);
+    if (!walked)
         return std::nullopt;
+    stream.audioStart = walked->audioStart;
+    stream.end = walked->end;
+    stream.audioFrames = walked->frames;
     if (!rewrites)
         return stream;
 
@@ -248,10 +267,11 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
     totals.bytes = static_cast<std::uint32_t>(stream.end - stream.start);
     totals.delay = stream.delay();
     totals.padding = stream.padding();
-    totals.musicCrc = musicCrc;
-    totals.variableRate = variableRate && marker == RateMarker::FollowsFrames;
+    totals.musicCrc = walked->musicCrc;
+    totals.variableRate = walked->variableRate && marker == RateMarker::FollowsFrames;
     // Entry i: where the frame at i per cent of the playing time begins, as
     // a share of 256 of the stream's bytes.
+    const std::vector<std::int64_t>& offsets = walked->offsets;
     const std::int64_t bytes = std::max<std::int64_t>(1, stream.end - stream.start);
     for (std::size_t i = 0; i < xing::TocSize; ++i) {
         const std::int64_t offset = offsets.empty() ? stream.start : offsets[i * offsets.size() / xing::TocSize];

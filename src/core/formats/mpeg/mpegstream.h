@@ -11,6 +11,8 @@
 
 namespace kelbrin {
 
+class FrameTally;
+
 class File;
 
 // A Layer III stream as a player sees it: its frames, and the samples a
@@ -93,10 +95,12 @@ enum class RateMarker { FollowsFrames, Kept };
 // Walks the stream that begins at `start` in `file` (open for writing) and,
 // when its first frame carries a Xing or Info header, rewrites that header
 // for what the walk found and the given gaps. Without such a header the walk
-// is left out unless `measureAlways`. The stream as walked (no frames when no
+// is left out unless `measureAlways`. A `tally` of the frames as they were
+// written spares the walk where it followed them all. The stream as walked (no frames when no
 // frame begins at `start`), or nullopt when the file could not be read or written.
 std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
                                             std::span<std::byte> buffer, bool measureAlways,
-                                            RateMarker marker = RateMarker::FollowsFrames);
+                                            RateMarker marker = RateMarker::FollowsFrames,
+                                            const FrameTally* tally = nullptr);
 
 }  // namespace kelbrin
