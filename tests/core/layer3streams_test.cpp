@@ -8,6 +8,8 @@
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
 #include "commands/editor/loadedstream.h"
+#include "files/file.h"
+#include "formats/mpeg/framewalk.h"
 #include "formats/mpeg/vbrheader.h"
 #include "texts/messages.h"
 #include "editor_fixtures.h"
@@ -320,9 +322,23 @@ TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
     ASSERT_TRUE(loaded.file);
     const std::int64_t frameCount = loaded.file->frames->audioFrames;
 
-    // A stretch of damage inside: the frame it hits is lost, the rest is found again.
+    // A stretch of damage inside: the frames it hits are lost (one, or two
+    // where a frame boundary falls inside it: sox dithers, so the frames
+    // differ from run to run), the rest is found again.
+    constexpr std::int64_t DamageSize = 300;
+    const auto damageAt = static_cast<std::int64_t>(song.size() / 2);
     Bytes damaged = song;
-    std::memset(damaged.data() + damaged.size() / 2, 0x55, 300);
+    std::memset(damaged.data() + damageAt, 0x55, DamageSize);
+    std::int64_t framesHit = 0;
+    {
+        File file = File::open(folder / "song.mp3", File::Mode::Read);
+        CopyBuffer walkBuffer = makeCopyBuffer();
+        FrameWalker walker(file, 0, static_cast<std::int64_t>(song.size()), walkBuffer);
+        while (const std::optional<WalkedFrame> frame = walker.next())
+            if (frame->offset < damageAt + DamageSize && frame->offset + static_cast<std::int64_t>(frame->size) > damageAt)
+                ++framesHit;
+    }
+    ASSERT_GE(framesHit, 1);
     // Tags and junk behind the stream.
     const Bytes apeAndId3v1 = concat({bytesOf("APETAGEX"), Bytes(200, std::byte{0xFF}), tagRecord()});
     // A frame cut short.
@@ -338,7 +354,7 @@ TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
         Bytes file;
         std::int64_t frames;
     } cases[] = {
-        {"damaged.mp3", damaged, frameCount - 1},
+        {"damaged.mp3", damaged, frameCount - framesHit},
         {"tagged.mp3", concat({song, apeAndId3v1}), frameCount},
         {"truncated.mp3", truncated, frameCount - 1},
         {"vbri.mp3", concat({vbri, song}), frameCount},
