@@ -116,7 +116,7 @@ std::optional<CutPlan> planGapless(LoadedStream& input, const StreamExtent& exte
 }
 
 EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, OutputFile& file,
-                      const EditOutput& output, std::span<std::byte> buffer, CopyMeter& meter, FrameTally& tally)
+                      const EditOutput& output, std::span<std::byte> buffer, CopyMeter& meter, FrameTally* tally)
 {
     std::vector<std::byte> head;
     if (wrapped)
@@ -127,7 +127,7 @@ EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, O
     if (!input.file.seek(part.from))
         return failed(messages::cannotBeOpened(input.name));
     if (EditOutcome copied =
-            copyOutcome(copyAfter(head, input.file, file.file(), part.count, buffer, meter, &tally).result, input.name,
+            copyOutcome(copyAfter(head, input.file, file.file(), part.count, buffer, meter, tally).result, input.name,
                         output);
         !copied.succeeded())
         return copied;
@@ -145,12 +145,12 @@ EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, O
 
 // Brings a written part's headers up to date with what it holds.
 bool finishPart(File& file, const PartPlan& part, bool wrapped, bool standard, std::span<std::byte> buffer,
-                const FrameTally& tally)
+                const FrameTally* tally)
 {
     if (part.startsInsideFrame)
         return !wrapped || UpdateWaveHeader(file);
     return wrapped ? finishStreamOutput(file, standard, part.gaps, buffer, part.frames)
-                   : finishMp3Output(file, part.gaps, buffer, part.marker, &tally);
+                   : finishMp3Output(file, part.gaps, buffer, part.marker, tally);
 }
 
 }  // namespace
@@ -207,22 +207,26 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return {};
 
     CopyMeter meter = progress ? CopyMeter(*progress, plan->parts[0].size() + plan->parts[1].size()) : CopyMeter();
-    // A plain MP3 part starts with its header frame at the file's start.
+    // A plain MP3 part of whole frames starts with its header frame at the
+    // file's start; a wave part, or one that starts inside a frame, is not counted.
     FrameTally tallies[] = {FrameTally(0), FrameTally(0)};
+    const auto tallyOf = [&](std::size_t i) {
+        return wrapped || plan->parts[i].startsInsideFrame ? nullptr : &tallies[i];
+    };
     OutputFile firstFile(outputs[0].path);
     if (EditOutcome written =
-            writePart(*input, plan->parts[0], wrapped, firstFile, outputs[0], buffer, meter, tallies[0]);
+            writePart(*input, plan->parts[0], wrapped, firstFile, outputs[0], buffer, meter, tallyOf(0));
         !written.succeeded())
         return written;
     OutputFile secondFile(outputs[1].path);
     if (EditOutcome written =
-            writePart(*input, plan->parts[1], wrapped, secondFile, outputs[1], buffer, meter, tallies[1]);
+            writePart(*input, plan->parts[1], wrapped, secondFile, outputs[1], buffer, meter, tallyOf(1));
         !written.succeeded())
         return written;
 
     OutputFile* files[] = {&firstFile, &secondFile};
     for (std::size_t i = 0; i < 2; ++i)
-        if (!finishPart(files[i]->file(), plan->parts[i], wrapped, input->isStandard(), buffer, tallies[i]))
+        if (!finishPart(files[i]->file(), plan->parts[i], wrapped, input->isStandard(), buffer, tallyOf(i)))
             return failed(cannotWriteNow(outputs[i].name));
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());
