@@ -86,6 +86,8 @@ public:
             problem(texts::linkNotFollowed(name));
             ++tally_.skipped;
         }
+        for (const std::string& name : work_.changedSince)
+            problem(messages::leftChangedSince(name));
     }
 
     void fileFinished(const std::string& name, const FileOutcome& outcome) override

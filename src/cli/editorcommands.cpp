@@ -99,7 +99,8 @@ bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& fir
               ConsoleOutput& output)
 {
     // The window has listed the folder before its editor writes there.
-    clearLeftoversOf(first.folder);
+    for (const std::string& name : clearLeftoversOf(first.folder))
+        output.statusLine(messages::leftChangedSince(name));
     const PairLoadResult load = pair.load(first.folder, first.name, second);
     if (load.loaded)
         return true;

@@ -67,6 +67,7 @@ void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path,
     const std::filesystem::path folder = openedFolder(path);
     FolderListing listing = listFolder(folder, mask);
     FolderWork here{folder, shown, std::move(listing.names)};
+    here.changedSince = std::move(listing.changedSince);
     // A folder or file that cannot be opened is said, never passed over.
     if (!listing.failure.empty())
         here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(shown), listing.failure));
@@ -97,7 +98,9 @@ void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path,
 // the names it lists, after them the others as given.
 void sortAsListed(FolderWork& work)
 {
-    const std::vector<std::string> listed = listFiles(work.folder, filters::AllFiles.mask);
+    FolderListing listing = listFolder(work.folder, filters::AllFiles.mask);
+    work.changedSince = std::move(listing.changedSince);
+    const std::vector<std::string>& listed = listing.names;
     const auto place = [&listed](const std::string& name) {
         return static_cast<std::size_t>(std::find(listed.begin(), listed.end(), name) - listed.begin());
     };

@@ -21,8 +21,14 @@ struct FolderWork {
     // "Cannot open" lines of what the walk met here and could not open: the
     // folder itself, or names in it, or files given of it that are no files.
     std::vector<std::string> cannotOpen{};
+    // Files that a killed run's record would have put back, left as they
+    // are since something changed them since.
+    std::vector<std::string> changedSince{};
 
-    bool empty() const { return names.empty() && linksNotFollowed.empty() && cannotOpen.empty(); }
+    bool empty() const
+    {
+        return names.empty() && linksNotFollowed.empty() && cannotOpen.empty() && changedSince.empty();
+    }
 };
 
 // The folders of a run in the order they are worked on. Folders given bring

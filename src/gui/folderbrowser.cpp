@@ -191,7 +191,19 @@ void FolderBrowser::reReadFolderList()
         folders.addItem(FolderDelegate::createItem(displayName(name), folder_ / name, depth, closedIcon));
 }
 
-void FolderBrowser::reReadFileList() { showFiles(kelbrin::listFiles(folder_, mask_.toStdString())); }
+std::vector<std::string> FolderBrowser::readFileNames()
+{
+    kelbrin::FolderListing listing = kelbrin::listFolder(folder_, mask_.toStdString());
+    if (!listing.changedSince.empty()) {
+        QStringList names;
+        for (const std::string& name : listing.changedSince)
+            names.append(displayName(name));
+        emit leftAsTheyAre(names);
+    }
+    return std::move(listing.names);
+}
+
+void FolderBrowser::reReadFileList() { showFiles(readFileNames()); }
 
 void FolderBrowser::showFiles(const std::vector<std::string>& names)
 {
@@ -222,7 +234,7 @@ void FolderBrowser::reReadFileListKeepingSelection()
     // Most changes on disk leave the names alone: a command has already
     // read the list again, or a file's bytes changed. Building the list
     // anew is the costly part, so it is done only when the names differ.
-    const std::vector<std::string> names = kelbrin::listFiles(folder_, mask_.toStdString());
+    const std::vector<std::string> names = readFileNames();
     if (showsFiles(names))
         return;
     QListWidget& files = controls_.files;

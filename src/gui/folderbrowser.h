@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
@@ -65,6 +66,10 @@ signals:
     void folderChosen(const std::filesystem::path& folder);
     // The file list has been brought in line with the disk after a change there.
     void changesFollowed();
+    // Reading the folder met files that a killed run's record would have put
+    // back, and left them as they are since they were changed since (names
+    // as the list shows them).
+    void leftAsTheyAre(const QStringList& names);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +78,9 @@ private:
     void selectCurrentVolume();
     void reReadFolderList();
     void reReadFileList();
+    // The files of the folder that the mask shows, after saying what the
+    // reading left as it is.
+    std::vector<std::string> readFileNames();
     void showFiles(const std::vector<std::string>& names);
     bool showsFiles(const std::vector<std::string>& names) const;
     void reReadFileListKeepingSelection();

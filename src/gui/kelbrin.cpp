@@ -241,8 +241,15 @@ void TKelbrin::connectHandlers()
     connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
 
     connect(browser_, &FolderBrowser::folderChosen, this, &TKelbrin::DirectoryListBoxDblClick);
+    connect(browser_, &FolderBrowser::leftAsTheyAre, this, &TKelbrin::sayLeftAsTheyAre);
     connect(FilterComboBox, &QComboBox::activated, this,
             [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
+}
+
+void TKelbrin::sayLeftAsTheyAre(const QStringList& names)
+{
+    for (const QString& name : names)
+        statusLogView_->addLine(kelbrin::messages::leftChangedSince(name.toStdString()));
 }
 
 void TKelbrin::showEvent(QShowEvent* event)

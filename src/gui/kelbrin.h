@@ -106,6 +106,9 @@ private:
     void arrangeForResizing();
     void setTabOrder();
     void connectHandlers();
+    // The status log says which files the reading of the folder left as they
+    // are, changed since a killed run began changing them.
+    void sayLeftAsTheyAre(const QStringList& names);
     // Runs a command off the window's thread; `title` names it in the progress dialog.
     void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command);
     // The buttons that start commands: off while one runs.

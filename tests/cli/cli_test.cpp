@@ -485,7 +485,7 @@ TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
     IntentRecord record;
     const Bytes tag = tagRecord("Intro");
     record.growths.push_back({"01 Intro.mp3", static_cast<std::int64_t>(stream.size()),
-                              static_cast<std::int64_t>(stream.size() + 128), digestOf(tag.data(), tag.size())});
+                              static_cast<std::int64_t>(stream.size() + 128), {digestOf(tag.data(), tag.size())}});
     const pid_t ended = ::fork();
     if (ended == 0)
         ::_exit(0);

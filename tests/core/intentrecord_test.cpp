@@ -67,7 +67,7 @@ TEST(IntentRecords, AListingPutsEveryFileOfAnEndedRunRight)
 
     IntentRecord record;
     const auto grows = [&](const std::string& name) {
-        record.growths.push_back({name, StreamLength, StreamLength + TagLength, digest(tag)});
+        record.growths.push_back({name, StreamLength, StreamLength + TagLength, {digest(tag)}});
     };
     folder.write("length without bytes.mp3", concat({stream, zeros(TagLength)}));
     grows("length without bytes.mp3");
@@ -127,7 +127,7 @@ TEST(IntentRecords, AnotherComputersRecordsAndTemporariesStay)
     const Bytes stream = standardStream(StreamLength);
     const std::uint64_t ended = finishedProcess();
     IntentRecord record;
-    record.growths.push_back({"a.mp3", StreamLength, StreamLength + TagLength, digest(tagRecord())});
+    record.growths.push_back({"a.mp3", StreamLength, StreamLength + TagLength, {digest(tagRecord())}});
     folder.write("a.mp3", concat({stream, zeros(TagLength)}));
     const std::string otherRecord = recordName(ended, "other.computer");
     const std::string otherTemporary = temporaryNameStart(ended, "other.computer") + "abcdefgh";
@@ -150,7 +150,7 @@ TEST(IntentRecords, ARunningProcessKeepsItsRecordAndAPieceOfOneChangesNothing)
     const Bytes stream = standardStream(StreamLength);
     folder.write("a.mp3", concat({stream, zeros(TagLength)}));
     IntentRecord record;
-    record.growths.push_back({"a.mp3", StreamLength, StreamLength + TagLength, digest(tagRecord())});
+    record.growths.push_back({"a.mp3", StreamLength, StreamLength + TagLength, {digest(tagRecord())}});
     const std::string text = renderIntentRecord(record);
     const std::string running = recordName(static_cast<std::uint64_t>(::getppid()));
     folder.write(running, bytesOf(text));
@@ -190,7 +190,7 @@ TEST(IntentRecords, OldBytesOfAnEndedRunHereGoBackAndAnotherComputersStay)
     Bytes after = before;
     for (std::size_t i = 100; i < 110; ++i)
         after[i] = std::byte{0x55};
-    Overwrite overwrite{"a.mp3", StreamLength, StreamLength, {{100, Bytes(before.begin() + 100, before.begin() + 110)}}};
+    Overwrite overwrite{"a.mp3", StreamLength, StreamLength, {{100, Bytes(before.begin() + 100, before.begin() + 110)}}, {}};
     Bytes recordBytes;
     {
         OverwriteRecord record;

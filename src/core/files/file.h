@@ -7,6 +7,8 @@
 
 namespace kelbrin {
 
+struct TemporaryName;
+
 // What tells one file from every other: its device and its number there
 // (on Windows the volume and the file ID).
 struct FileIdentity {
@@ -70,7 +72,7 @@ public:
 private:
     explicit File(int handle) : handle_(handle) {}
     friend class TemporaryFile;
-    friend File takeAbandoned(const std::filesystem::path&, std::uint64_t);
+    friend File takeAbandoned(const std::filesystem::path&, const TemporaryName&);
 
     int handle_ = -1;
 };

@@ -39,11 +39,11 @@ bool flushFolder(const std::filesystem::path& folder);
 // such a file.
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name);
 
-// The hidden file `path`, named by process `process` of this computer, when
-// that process no longer runs and nobody holds the file open for writing:
-// open for reading and writing and held, so that no other run takes it too.
-// A closed file otherwise.
-File takeAbandoned(const std::filesystem::path& path, std::uint64_t process);
+// The hidden file `path`, named by a process of this computer (`owner`),
+// when that process no longer runs and nobody holds the file open for
+// writing: open for reading and writing and held, so that no other run takes
+// it too. A closed file otherwise.
+File takeAbandoned(const std::filesystem::path& path, const TemporaryName& owner);
 
 // Deletes the file (never a folder) called `path`.
 bool removeFile(const std::filesystem::path& path);

@@ -97,15 +97,17 @@ namespace {
 // cleaning would otherwise judge on its own. Old bytes go back before the
 // intents are settled, so that a file is whole again before anything
 // renames or removes it.
-void clearLeftovers(const std::filesystem::path& folder, const std::vector<std::string>& hidden)
+std::vector<std::string> clearLeftovers(const std::filesystem::path& folder, const std::vector<std::string>& hidden)
 {
+    std::vector<std::string> changedSince;
     for (const std::string& name : hidden)
-        recoverOverwriteRecord(folder, name);
+        recoverOverwriteRecord(folder, name, changedSince);
     for (const std::string& name : hidden)
-        recoverIntentRecord(folder, name);
+        recoverIntentRecord(folder, name, changedSince);
     for (const std::string& name : hidden)
         if (!isOverwriteRecordName(name))
             removeIfStaleTemporary(folder, name);
+    return changedSince;
 }
 
 }  // namespace
@@ -132,12 +134,12 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     }
     if (error)
         listing.failure = reasonForError(error.value());
-    clearLeftovers(folder, hidden);
+    listing.changedSince = clearLeftovers(folder, hidden);
     sortIgnoringCase(listing.names);
     return listing;
 }
 
-void clearLeftoversOf(const std::filesystem::path& folder)
+std::vector<std::string> clearLeftoversOf(const std::filesystem::path& folder)
 {
     std::vector<std::string> hidden;
     std::error_code error;
@@ -146,7 +148,7 @@ void clearLeftoversOf(const std::filesystem::path& folder)
         if (name.starts_with(TemporaryNamePrefix))
             hidden.push_back(std::move(name));
     }
-    clearLeftovers(folder, hidden);
+    return clearLeftovers(folder, hidden);
 }
 
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)

@@ -25,20 +25,8 @@ constexpr char NameLengthEnd = ':';
 constexpr std::int64_t LargestRecord = 64LL << 20;
 constexpr int RecordNameAttempts = 16;
 
-// FNV-1a, 64 bits.
-constexpr std::uint64_t DigestStart = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t DigestFactor = 0x100000001b3ULL;
 // How much of each end of a file its fingerprint reads.
 constexpr std::size_t FingerprintEnd = 4096;
-
-std::uint64_t digestOn(std::uint64_t digest, const std::byte* data, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        digest ^= static_cast<std::uint64_t>(data[i]);
-        digest *= DigestFactor;
-    }
-    return digest;
-}
 
 // Names may hold any byte but the separator, spaces and line ends included:
 // each is written as its length, a colon and its bytes.
@@ -116,45 +104,79 @@ std::optional<std::uint64_t> fingerprintAt(const std::filesystem::path& path)
     return file.isOpen() ? fingerprintOf(file) : std::nullopt;
 }
 
-// A tail that did not reach the disk whole is cut off again; a file of any
-// other length was changed by someone else since, and stays as it is.
-void recoverGrowth(const std::filesystem::path& folder, const IntentRecord::Growth& growth)
+// What a file of a record was found as: as the group left it (or about to
+// be), or changed by something else since.
+enum class Found { AsLeft, ChangedSince };
+
+bool isZeros(const std::byte* data, std::size_t size)
+{
+    return std::all_of(data, data + size, [](std::byte b) { return b == std::byte{0}; });
+}
+
+// A tail that did not reach the disk whole (its length, or blocks of zeros
+// where its bytes should be) is cut off again; a file of another length, or
+// whose tail holds other bytes, was changed by something else since and
+// stays as it is.
+Found recoverGrowth(const std::filesystem::path& folder, const IntentRecord::Growth& growth)
 {
     File file = File::open(folder / pathFromUtf8(growth.name), File::Mode::ReadWrite);
+    if (!file.isOpen())
+        return Found::AsLeft;
     const std::int64_t size = file.size();
-    if (!file.isOpen() || size <= growth.oldSize || size > growth.newSize)
-        return;
-    if (size == growth.newSize) {
-        std::vector<std::byte> tail(static_cast<std::size_t>(growth.newSize - growth.oldSize));
-        if (file.readAt(growth.oldSize, tail.data(), tail.size()) == static_cast<std::int64_t>(tail.size())
-            && digestOf(tail.data(), tail.size()) == growth.tailDigest)
-            return;
+    if (size == growth.oldSize)
+        return Found::AsLeft;
+    if (size < growth.oldSize || !isLengthBetween(size, growth.oldSize, growth.newSize))
+        return Found::ChangedSince;
+    std::vector<std::byte> tail(static_cast<std::size_t>(size - growth.oldSize));
+    if (file.readAt(growth.oldSize, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size()))
+        return Found::AsLeft;
+    // One digest for a piece that reaches several blocks: the piece is one
+    // block, as records of earlier versions saw it.
+    const bool byBlock = growth.blockDigests.size() == blocksReached(growth.oldSize, growth.newSize - growth.oldSize);
+    bool whole = size == growth.newSize;
+    std::size_t block = 0;
+    for (std::int64_t at = growth.oldSize; at < size; ++block) {
+        const std::int64_t end = byBlock ? blockEnd(at, growth.newSize) : growth.newSize;
+        const std::byte* data = tail.data() + (at - growth.oldSize);
+        const auto length = static_cast<std::size_t>(std::min(end, size) - at);
+        at = end;
+        if (end <= size && digestOf(data, length) == growth.blockDigests[block])
+            continue;
+        if (!isZeros(data, length))
+            return Found::ChangedSince;
+        whole = false;
     }
-    if (file.resize(growth.oldSize))
+    if (!whole && file.resize(growth.oldSize))
         file.flush();
+    return Found::AsLeft;
 }
 
 // The two windows of a rename that refuses to replace: an empty file that
 // held the new name for it, with the file still at its old name; or, where
-// the name was taken by a second link, both names on one file.
-void recoverRename(const std::filesystem::path& folder, const IntentRecord::Rename& rename)
+// the name was taken by a second link, both names on one file. Two files of
+// those names otherwise are not what the rename left.
+Found recoverRename(const std::filesystem::path& folder, const IntentRecord::Rename& rename)
 {
     const std::filesystem::path from = folder / pathFromUtf8(rename.from);
     const std::filesystem::path to = folder / pathFromUtf8(rename.to);
     if (!isExistingFile(from) || !isExistingFile(to))
-        return;
+        return Found::AsLeft;
     if (isSameFile(from, to))
         removeFile(from);
     else if (sizeOf(to) == std::int64_t{0})
         removeFile(to);
+    else
+        return Found::ChangedSince;
+    return Found::AsLeft;
 }
 
 // The pair is kept when its second file took its name (the first did so
 // before it); otherwise the earlier first file comes back, or a new first
 // file without one goes. Where the earlier file was moved aside, the hidden
 // name may hold only the empty file that took it; the earlier file is then
-// still at its name.
-void recoverPair(const std::filesystem::path& folder, const IntentRecord::Pair& pair)
+// still at its name. A first file that is neither the new one nor the
+// earlier one was written since: it stays, and the earlier one stays aside.
+Found recoverPair(const std::filesystem::path& folder, const IntentRecord::Pair& pair)
 {
     const std::filesystem::path first = folder / pathFromUtf8(pair.first);
     const std::filesystem::path second = folder / pathFromUtf8(pair.second);
@@ -163,18 +185,21 @@ void recoverPair(const std::filesystem::path& folder, const IntentRecord::Pair& 
     if (fingerprintAt(second) == pair.secondFingerprint) {
         if (keptExists)
             removeFile(kept);
-        return;
+        return Found::AsLeft;
     }
     const bool firstIsNew = fingerprintAt(first) == pair.firstFingerprint;
     if (!keptExists) {
         if (pair.kept.empty() && firstIsNew)
             removeFile(first);
-        return;
+        return Found::AsLeft;
     }
     if (firstIsNew || !isExistingFile(first))
         renameReplacing(kept, first);
     else if (isSameFile(kept, first) || sizeOf(kept) == std::int64_t{0})
         removeFile(kept);
+    else
+        return Found::ChangedSince;
+    return Found::AsLeft;
 }
 
 }  // namespace
@@ -187,7 +212,8 @@ std::string renderIntentRecord(const IntentRecord& record)
         appendName(text, growth.name);
         appendNumber(text, growth.oldSize);
         appendNumber(text, growth.newSize);
-        appendNumber(text, growth.tailDigest);
+        for (const std::uint64_t digest : growth.blockDigests)
+            appendNumber(text, digest);
         text += '\n';
     }
     for (const IntentRecord::Rename& rename : record.renames) {
@@ -219,7 +245,12 @@ std::optional<IntentRecord> parseIntentRecord(std::string_view text)
         if (reader.word(GrowthWord)) {
             IntentRecord::Growth growth;
             if (!reader.name(growth.name) || !reader.number(growth.oldSize) || !reader.number(growth.newSize)
-                || !reader.number(growth.tailDigest) || growth.oldSize < 0 || growth.newSize <= growth.oldSize)
+                || growth.oldSize < 0 || growth.newSize <= growth.oldSize)
+                return std::nullopt;
+            for (std::uint64_t digest = 0; reader.number(digest);)
+                growth.blockDigests.push_back(digest);
+            const std::size_t blocks = blocksReached(growth.oldSize, growth.newSize - growth.oldSize);
+            if (growth.blockDigests.size() != blocks && growth.blockDigests.size() != 1)
                 return std::nullopt;
             record.growths.push_back(std::move(growth));
         } else if (reader.word(RenameWord)) {
@@ -244,8 +275,6 @@ std::optional<IntentRecord> parseIntentRecord(std::string_view text)
     return record;
 }
 
-std::uint64_t digestOf(const std::byte* data, std::size_t size) { return digestOn(DigestStart, data, size); }
-
 std::optional<std::uint64_t> fingerprintOf(File& file)
 {
     const std::int64_t size = file.size();
@@ -255,7 +284,7 @@ std::optional<std::uint64_t> fingerprintOf(File& file)
     const std::size_t head = static_cast<std::size_t>(std::min<std::int64_t>(size, FingerprintEnd));
     if (file.readAt(0, piece.data(), head) != static_cast<std::int64_t>(head))
         return std::nullopt;
-    std::uint64_t digest = digestOn(DigestStart, piece.data(), head);
+    std::uint64_t digest = digestOf(piece.data(), head);
     const std::int64_t tailAt = std::max<std::int64_t>(size - static_cast<std::int64_t>(FingerprintEnd), 0);
     const auto tail = static_cast<std::size_t>(size - tailAt);
     if (file.readAt(tailAt, piece.data(), tail) != static_cast<std::int64_t>(tail))
@@ -319,13 +348,14 @@ void WrittenIntent::leave()
     path_.clear();
 }
 
-bool recoverIntentRecord(const std::filesystem::path& folder, const std::string& name)
+bool recoverIntentRecord(const std::filesystem::path& folder, const std::string& name,
+                         std::vector<std::string>& changedSince)
 {
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
     if (!parsed || !parsed->intentRecord || !parsed->madeHere())
         return false;
     const std::filesystem::path path = folder / pathFromUtf8(name);
-    File held = takeAbandoned(path, parsed->process);
+    File held = takeAbandoned(path, *parsed);
     if (!held.isOpen())
         return false;
     const std::int64_t size = held.size();
@@ -335,12 +365,16 @@ bool recoverIntentRecord(const std::filesystem::path& folder, const std::string&
     if (held.readAt(0, reinterpret_cast<std::byte*>(text.data()), text.size()) != size)
         return false;
     if (const std::optional<IntentRecord> record = parseIntentRecord(text)) {
+        const auto note = [&changedSince](Found found, const std::string& name) {
+            if (found == Found::ChangedSince)
+                changedSince.push_back(name);
+        };
         for (const IntentRecord::Growth& growth : record->growths)
-            recoverGrowth(folder, growth);
+            note(recoverGrowth(folder, growth), growth.name);
         for (const IntentRecord::Rename& rename : record->renames)
-            recoverRename(folder, rename);
+            note(recoverRename(folder, rename), rename.from);
         for (const IntentRecord::Pair& pair : record->pairs)
-            recoverPair(folder, pair);
+            note(recoverPair(folder, pair), pair.first);
         // What was put right must be on the disk before the record goes.
         if (!flushFolder(folder))
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/digest.h"
 #include "files/file.h"
 
 #include <cstdint>
@@ -19,14 +20,16 @@ namespace kelbrin {
 // to one of the two (see recoverIntentRecord). Names are those of the
 // record's folder.
 struct IntentRecord {
-    // A file grows from `oldSize` to `newSize` bytes by an appended piece
-    // whose digest is `tailDigest`. A file whose new length reached the disk
-    // before its new bytes did ends in zeros: it is cut back.
+    // A file grows from `oldSize` to `newSize` bytes by an appended piece,
+    // known by the digest of each block of the file it reaches (see
+    // blockDigestsOf; records of earlier versions hold one digest of the
+    // whole piece). A file whose new length reached the disk before its new
+    // bytes did holds zeros there: it is cut back.
     struct Growth {
         std::string name;
         std::int64_t oldSize = 0;
         std::int64_t newSize = 0;
-        std::uint64_t tailDigest = 0;
+        std::vector<std::uint64_t> blockDigests;
     };
     // A file is renamed to a name that nothing had. Where the file system
     // takes the name by creating an empty file first, that empty file may
@@ -59,10 +62,8 @@ std::string renderIntentRecord(const IntentRecord& record);
 // on the disk, and so before any change it announces.
 std::optional<IntentRecord> parseIntentRecord(std::string_view text);
 
-// The digest of a piece of bytes, and a file's fingerprint: its length with
-// the digest of its first and last few KiB. Enough to tell a new output from
-// whatever had its name before; not a defence against a file made to match.
-std::uint64_t digestOf(const std::byte* data, std::size_t size);
+// A file's fingerprint: its length with the digest of its first and last
+// few KiB. Enough to tell a new output from whatever had its name before.
 std::optional<std::uint64_t> fingerprintOf(File& file);
 
 // An intent record on the disk for as long as this object holds it.
@@ -93,8 +94,11 @@ private:
 // Called for each hidden name met while listing `folder`: when `name` is a
 // record that a process of this computer left behind when it ended, every
 // file it names is brought to as it was or as the group leaves it, and the
-// record goes. A record of another computer's process is left alone, and so
-// is one whose writer still runs. True when `name` was handled so.
-bool recoverIntentRecord(const std::filesystem::path& folder, const std::string& name);
+// record goes. A file that something else has changed since is left as it
+// is, its name added to `changedSince`. A record of another computer's
+// process is left alone, and so is one whose writer still runs. True when
+// `name` was handled so.
+bool recoverIntentRecord(const std::filesystem::path& folder, const std::string& name,
+                         std::vector<std::string>& changedSince);
 
 }  // namespace kelbrin

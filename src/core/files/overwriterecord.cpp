@@ -1,9 +1,11 @@
 #include "files/overwriterecord.h"
 
+#include "files/digest.h"
 #include "files/file.h"
 #include "files/filesystem.h"
 #include "files/temporaryname.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -13,7 +15,10 @@ namespace kelbrin {
 
 namespace {
 
-constexpr std::string_view RecordStart = "kelbrin overwrite record 1\n";
+// Records of the first kind hold no digests of the new bytes: their files
+// are judged by their length alone.
+constexpr std::string_view FirstKindStart = "kelbrin overwrite record 1\n";
+constexpr std::string_view RecordStart = "kelbrin overwrite record 2\n";
 constexpr std::string_view RecordEnd = "end\n";
 constexpr std::size_t NumberSize = 8;
 
@@ -51,6 +56,14 @@ std::vector<std::byte> render(const std::vector<Overwrite>& files)
         for (const Overwrite::Piece& piece : file.oldPieces) {
             putNumber(out, static_cast<std::uint64_t>(piece.offset));
             putBytes(out, piece.bytes.data(), piece.bytes.size());
+        }
+        putNumber(out, file.written.size());
+        for (const Overwrite::Written& written : file.written) {
+            putNumber(out, static_cast<std::uint64_t>(written.offset));
+            putNumber(out, static_cast<std::uint64_t>(written.size));
+            putNumber(out, written.blockDigests.size());
+            for (const std::uint64_t digest : written.blockDigests)
+                putNumber(out, digest);
         }
     }
     const auto* end = reinterpret_cast<const std::byte*>(RecordEnd.data());
@@ -96,15 +109,49 @@ private:
     std::size_t position_ = 0;
 };
 
-std::optional<std::vector<Overwrite>> parse(const std::vector<std::byte>& bytes)
+bool readWritten(Reader& reader, Overwrite& file)
+{
+    const auto count = reader.number();
+    if (!count)
+        return false;
+    for (std::uint64_t w = 0; w < *count; ++w) {
+        Overwrite::Written written;
+        const auto offset = reader.number();
+        const auto size = reader.number();
+        const auto digests = reader.number();
+        if (!offset || !size || !digests || static_cast<std::int64_t>(*size) < 0
+            || blocksReached(static_cast<std::int64_t>(*offset), static_cast<std::int64_t>(*size)) != *digests)
+            return false;
+        written.offset = static_cast<std::int64_t>(*offset);
+        written.size = static_cast<std::int64_t>(*size);
+        for (std::uint64_t d = 0; d < *digests; ++d) {
+            const auto digest = reader.number();
+            if (!digest)
+                return false;
+            written.blockDigests.push_back(*digest);
+        }
+        file.written.push_back(std::move(written));
+    }
+    return true;
+}
+
+struct ParsedRecord {
+    std::vector<Overwrite> files;
+    // The record notes what was written, block by block.
+    bool knowsWritten = true;
+};
+
+std::optional<ParsedRecord> parse(const std::vector<std::byte>& bytes)
 {
     Reader reader(bytes);
-    if (!reader.literal(RecordStart))
+    ParsedRecord record;
+    if (reader.literal(FirstKindStart))
+        record.knowsWritten = false;
+    else if (!reader.literal(RecordStart))
         return std::nullopt;
     const auto count = reader.number();
     if (!count)
         return std::nullopt;
-    std::vector<Overwrite> files;
     for (std::uint64_t i = 0; i < *count; ++i) {
         Overwrite file;
         std::vector<std::byte> name;
@@ -126,26 +173,88 @@ std::optional<std::vector<Overwrite>> parse(const std::vector<std::byte>& bytes)
             piece.offset = static_cast<std::int64_t>(*offset);
             file.oldPieces.push_back(std::move(piece));
         }
-        files.push_back(std::move(file));
+        if (record.knowsWritten && !readWritten(reader, file))
+            return std::nullopt;
+        record.files.push_back(std::move(file));
     }
     if (!reader.literal(RecordEnd) || !reader.atEnd())
         return std::nullopt;
-    return files;
+    return record;
 }
 
-bool giveBack(const std::filesystem::path& folder, const Overwrite& overwrite)
+// The bytes a block held before the write, where the record knows them all:
+// those it kept, and zeros past the old end (where a write that grew the
+// file left its new length on the disk without its bytes).
+std::optional<std::vector<std::byte>> oldBytesOf(const Overwrite& overwrite, std::int64_t from, std::int64_t to)
+{
+    std::vector<std::byte> bytes(static_cast<std::size_t>(to - from), std::byte{0});
+    std::int64_t known = std::max<std::int64_t>(to - std::max(from, overwrite.oldLength), 0);
+    for (const Overwrite::Piece& piece : overwrite.oldPieces) {
+        const std::int64_t start = std::max(from, piece.offset);
+        const std::int64_t end = std::min(to, piece.offset + static_cast<std::int64_t>(piece.bytes.size()));
+        if (start >= end)
+            continue;
+        std::memcpy(bytes.data() + (start - from), piece.bytes.data() + (start - piece.offset),
+                    static_cast<std::size_t>(end - start));
+        known += end - start;
+    }
+    if (known != to - from)
+        return std::nullopt;
+    return bytes;
+}
+
+enum class BlockCheck { OldOrNew, ChangedSince, Unreadable };
+
+// Every block the write reached holds its old bytes or its new ones: the
+// file is as before, as after, or torn between the two, and nothing else
+// has written there since.
+BlockCheck checkBlocks(File& file, std::int64_t length, const Overwrite& overwrite)
+{
+    std::vector<std::byte> found;
+    for (const Overwrite::Written& written : overwrite.written) {
+        const std::int64_t end = written.offset + written.size;
+        std::size_t block = 0;
+        for (std::int64_t from = written.offset; from < end; from = blockEnd(from, end), ++block) {
+            const std::int64_t to = blockEnd(from, end);
+            const std::int64_t present = std::min(to, length);
+            if (present <= from)
+                continue;
+            found.resize(static_cast<std::size_t>(present - from));
+            if (file.readAt(from, found.data(), found.size()) != present - from)
+                return BlockCheck::Unreadable;
+            if (present == to && digestOf(found.data(), found.size()) == written.blockDigests[block])
+                continue;
+            if (oldBytesOf(overwrite, from, present) != found)
+                return BlockCheck::ChangedSince;
+        }
+    }
+    return BlockCheck::OldOrNew;
+}
+
+enum class GiveBack { Done, ChangedSince, Failed };
+
+GiveBack giveBack(const std::filesystem::path& folder, const Overwrite& overwrite, bool knowsWritten)
 {
     const std::filesystem::path path = folder / pathFromUtf8(overwrite.name);
     File file = File::open(path, File::Mode::ReadWrite);
     if (!file.isOpen())
-        return !isExistingFile(path);
+        return isExistingFile(path) ? GiveBack::Failed : GiveBack::Done;
     const std::int64_t length = file.size();
-    if (length != overwrite.oldLength && length != overwrite.newLength)
-        return true;
+    if (length < 0)
+        return GiveBack::Failed;
+    if (!isLengthBetween(length, overwrite.oldLength, overwrite.newLength))
+        return GiveBack::ChangedSince;
+    if (knowsWritten) {
+        switch (checkBlocks(file, length, overwrite)) {
+        case BlockCheck::OldOrNew: break;
+        case BlockCheck::ChangedSince: return GiveBack::ChangedSince;
+        case BlockCheck::Unreadable: return GiveBack::Failed;
+        }
+    }
     for (const Overwrite::Piece& piece : overwrite.oldPieces)
         if (!file.seek(piece.offset) || !file.write(piece.bytes.data(), piece.bytes.size()))
-            return false;
-    return file.resize(overwrite.oldLength) && file.flush() && file.close();
+            return GiveBack::Failed;
+    return file.resize(overwrite.oldLength) && file.flush() && file.close() ? GiveBack::Done : GiveBack::Failed;
 }
 
 std::optional<std::vector<std::byte>> readWhole(File& file)
@@ -160,6 +269,16 @@ std::optional<std::vector<std::byte>> readWhole(File& file)
 }
 
 }  // namespace
+
+std::vector<Overwrite::Written> writtenAs(const std::vector<Overwrite::Piece>& pieces)
+{
+    std::vector<Overwrite::Written> written;
+    for (const Overwrite::Piece& piece : pieces) {
+        written.push_back({piece.offset, static_cast<std::int64_t>(piece.bytes.size()),
+                           blockDigestsOf(piece.offset, piece.bytes.data(), piece.bytes.size())});
+    }
+    return written;
+}
 
 bool isOverwriteRecordName(std::string_view name)
 {
@@ -207,7 +326,8 @@ void OverwriteRecord::remove()
     path_.clear();
 }
 
-bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name)
+bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name,
+                            std::vector<std::string>& changedSince)
 {
     // Another computer's process numbers mean nothing here: its records wait
     // for a listing there.
@@ -215,16 +335,22 @@ bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::stri
     if (!parsed || !isOverwriteRecordName(name) || !parsed->madeHere())
         return false;
     const std::filesystem::path path = folder / pathFromUtf8(name);
-    File held = takeAbandoned(path, parsed->process);
+    File held = takeAbandoned(path, *parsed);
     if (!held.isOpen())
         return false;
     const auto bytes = readWhole(held);
     if (!bytes)
         return false;
     bool allBack = true;
-    if (const auto files = parse(*bytes))
-        for (const Overwrite& file : *files)
-            allBack = giveBack(folder, file) && allBack;
+    if (const auto record = parse(*bytes)) {
+        for (const Overwrite& file : record->files) {
+            switch (giveBack(folder, file, record->knowsWritten)) {
+            case GiveBack::Done: break;
+            case GiveBack::ChangedSince: changedSince.push_back(file.name); break;
+            case GiveBack::Failed: allBack = false; break;
+            }
+        }
+    }
     // A file that could not be given back keeps its record for the next
     // listing.
     if (!allBack)

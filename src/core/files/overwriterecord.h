@@ -21,11 +21,23 @@ struct Overwrite {
         std::int64_t offset = 0;
         std::vector<std::byte> bytes;
     };
+    // Where the new bytes go, known by a digest of each block of the file
+    // they reach (see blockDigestsOf), so that the recovery can tell the
+    // write's own bytes from bytes written since.
+    struct Written {
+        std::int64_t offset = 0;
+        std::int64_t size = 0;
+        std::vector<std::uint64_t> blockDigests;
+    };
     std::string name;                // in the record's folder
     std::int64_t oldLength = 0;
     std::int64_t newLength = 0;
     std::vector<Piece> oldPieces;    // what the new bytes go over
+    std::vector<Written> written;
 };
+
+// The new bytes at the offsets of `pieces`, as a record notes them.
+std::vector<Overwrite::Written> writtenAs(const std::vector<Overwrite::Piece>& pieces);
 
 // A hidden file in the folder that holds the old bytes of a group of files
 // while they are written over. It is whole and on the disk before the first
@@ -57,9 +69,12 @@ bool isOverwriteRecordName(std::string_view name);
 
 // Called for each hidden name met while listing `folder`: when `name` is an
 // overwrite record of a process of this computer that has ended, its files
-// get their old bytes back and the record goes. A file whose length is
-// neither the old nor the new one has been changed since, and is left alone.
-// True when `name` was such a record.
-bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name);
+// get their old bytes back and the record goes. A file that has been changed
+// since (a length other than the old and the new one, or a block that holds
+// neither its old nor its new bytes) is left as it is, and its name goes to
+// `changedSince`: putting old bytes back would undo a later change. True
+// when `name` was such a record.
+bool recoverOverwriteRecord(const std::filesystem::path& folder, const std::string& name,
+                            std::vector<std::string>& changedSince);
 
 }  // namespace kelbrin

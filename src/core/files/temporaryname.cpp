@@ -1,5 +1,7 @@
 #include "files/temporaryname.h"
 
+#include "files/digest.h"
+
 #include <charconv>
 
 namespace kelbrin {
@@ -7,14 +9,38 @@ namespace kelbrin {
 namespace {
 
 // Host names hold up to 253 characters; a hidden name must leave room for
-// the process number and the rest within the 255 bytes a name may have.
+// the process number, its start and the rest within the 255 bytes a name
+// may have.
 constexpr std::size_t LongestComputerPart = 64;
+constexpr std::size_t IdentityDigits = 8;
+constexpr std::size_t StartDigits = 12;
 constexpr char NameEnd = '-';
 constexpr char Replacement = '_';
 
 bool isKeptCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ComputerSeparator;
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+const std::string& thisHost()
+{
+    static const std::string part = computerNamePart(computerName());
+    return part;
+}
+
+// This process's start part, read again only where the number changed (a
+// process that forks must not hand its start on).
+const std::string& ownStartPart()
+{
+    thread_local std::uint64_t process = 0;
+    thread_local std::string part;
+    if (const std::uint64_t now = currentProcess(); now != process) {
+        part = startPart(processStart(now));
+        process = now;
+    }
+    return part;
 }
 
 }  // namespace
@@ -30,18 +56,42 @@ std::string computerNamePart(std::string_view name)
     return part.empty() ? std::string(1, Replacement) : part;
 }
 
+std::string computerPart(std::string_view name, std::string_view identity)
+{
+    std::string part = computerNamePart(name);
+    if (!identity.empty())
+        part += IdentitySeparator + shortDigestText(digestOf(identity), IdentityDigits);
+    return part;
+}
+
 const std::string& thisComputer()
 {
-    static const std::string part = computerNamePart(computerName());
+    static const std::string part = computerPart(computerName(), computerIdentity());
     return part;
+}
+
+std::string startPart(std::string_view processStart)
+{
+    return processStart.empty() ? std::string() : shortDigestText(digestOf(processStart), StartDigits);
 }
 
 std::string temporaryNameStart(std::uint64_t process) { return temporaryNameStart(process, thisComputer()); }
 
 std::string temporaryNameStart(std::uint64_t process, std::string_view computer)
 {
-    return std::string(TemporaryNamePrefix) + std::to_string(process) + ComputerSeparator + std::string(computer)
-         + NameEnd;
+    const std::string start = process == currentProcess() ? ownStartPart() : startPart(processStart(process));
+    std::string name = std::string(TemporaryNamePrefix) + std::to_string(process);
+    if (!start.empty())
+        name += StartSeparator + start;
+    return name + ComputerSeparator + std::string(computer) + NameEnd;
+}
+
+bool TemporaryName::madeHere() const
+{
+    if (computer.empty() || computer == thisComputer())
+        return true;
+    // Where this computer has no identity, thisComputer() is its name alone.
+    return computer.find(IdentitySeparator) == std::string::npos && computer == thisHost();
 }
 
 std::optional<TemporaryName> parseTemporaryName(std::string_view name)
@@ -54,6 +104,15 @@ std::optional<TemporaryName> parseTemporaryName(std::string_view name)
     if (error != std::errc() || end == name.data() || end == name.data() + name.size())
         return std::nullopt;
     name.remove_prefix(static_cast<std::size_t>(end - name.data()));
+    if (name.front() == StartSeparator) {
+        std::size_t length = 1;
+        while (length < name.size() && isHexDigit(name[length]))
+            ++length;
+        if (length == 1 || length == name.size())
+            return std::nullopt;
+        parsed.start = std::string(name.substr(1, length - 1));
+        name.remove_prefix(length);
+    }
     if (name.front() == ComputerSeparator) {
         const auto computerEnd = name.find(NameEnd);
         if (computerEnd == std::string_view::npos || computerEnd == 1)

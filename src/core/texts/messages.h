@@ -47,6 +47,9 @@ inline std::string cannotWrite(std::string_view name) { return "Cannot write: " 
 inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }
 inline std::string tooLarge(std::string_view name) { return std::string(name) + " is too large"; }
 inline std::string notPutBack(std::string_view name) { return std::string(name) + " could not be put back as it was"; }
+// A killed run's record would put old bytes or names back over a file that
+// something else has changed since: the file stays as it is.
+inline std::string leftChangedSince(std::string_view name) { return "Left as it is, changed since: " + std::string(name); }
 
 // Tags, playlists and renaming.
 inline constexpr std::string_view TagsInserted = "TAGs inserted.";

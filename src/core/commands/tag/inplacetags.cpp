@@ -50,8 +50,10 @@ std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags)
     if (tags.empty())
         return failures;
     std::vector<Overwrite> olds;
-    for (const InPlaceTag& tag : tags)
+    for (const InPlaceTag& tag : tags) {
         olds.push_back(tag.old);
+        olds.back().written = writtenAs(tag.newPieces);
+    }
     OverwriteRecord record;
     if (!record.write(tags.front().folder, olds)) {
         const FailureReason reason = systemFailureReason();

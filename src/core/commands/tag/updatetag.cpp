@@ -186,7 +186,7 @@ InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std:
                         const TagReading& reading)
 {
     const std::int64_t offset = reading.id3v1Offset();
-    InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}}, {}};
+    InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}, {}}, {}};
     planned.newPieces = changedPiece(0, reading.id3v2Tag, reading.id3v2.tag);
     if (!planned.newPieces.empty()) {
         const auto& piece = planned.newPieces.front();
@@ -269,7 +269,7 @@ IntentRecord appendsOf(const std::vector<PlannedTag>& plans)
     for (const PlannedTag& plan : plans)
         if (plan.appendsRecord())
             record.growths.push_back({plan.name, plan.reading.length, plan.reading.length + TagSize,
-                                      digestOf(plan.reading.record.data(), plan.reading.record.size())});
+                                      blockDigestsOf(plan.reading.length, plan.reading.record.data(), plan.reading.record.size())});
     return record;
 }
 

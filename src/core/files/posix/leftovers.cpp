@@ -16,7 +16,7 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     // Another computer's process numbers mean nothing here; its records are
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    if (!parsed || !parsed->madeHere() || parsed->intentRecord || !platform::hasEnded(parsed->process))
+    if (!parsed || !parsed->madeHere() || parsed->intentRecord || !platform::hasEnded(parsed->process, parsed->start))
         return false;
     const std::filesystem::path path = folder / name;
     const int handle = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -32,9 +32,9 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     return removed;
 }
 
-File takeAbandoned(const std::filesystem::path& path, std::uint64_t process)
+File takeAbandoned(const std::filesystem::path& path, const TemporaryName& owner)
 {
-    if (!platform::hasEnded(process))
+    if (!platform::hasEnded(owner.process, owner.start))
         return File();
     const int handle = platform::retryOnInterrupt(
         [&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); });

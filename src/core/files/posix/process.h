@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelbrin::platform {
 
@@ -10,7 +11,10 @@ namespace kelbrin::platform {
 // open file holds it.
 bool lockWhole(int handle);
 
-// The process of this computer with that number has ended.
-bool hasEnded(std::uint64_t process);
+// The process of this computer with that number has ended, or has not run
+// since `start` (a start part of a hidden name; empty where none was noted):
+// a process that has ended but that its parent has not yet reaped counts as
+// ended, and so does a process that took the number over.
+bool hasEnded(std::uint64_t process, std::string_view start);
 
 }  // namespace kelbrin::platform

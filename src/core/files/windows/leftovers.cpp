@@ -13,14 +13,14 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
     if (!parsed || parsed->keptAside || parsed->intentRecord || !parsed->madeHere()
-        || !platform::hasEnded(parsed->process))
+        || !platform::hasEnded(parsed->process, parsed->start))
         return false;
     return ::DeleteFileW((folder / pathFromUtf8(name)).c_str()) != 0;
 }
 
-File takeAbandoned(const std::filesystem::path& path, std::uint64_t process)
+File takeAbandoned(const std::filesystem::path& path, const TemporaryName& owner)
 {
-    if (!platform::hasEnded(process))
+    if (!platform::hasEnded(owner.process, owner.start))
         return File();
     // Shared for reading only: a writer that still holds it makes this fail.
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
