@@ -188,6 +188,33 @@ TEST(Recovery, OldBytesGoBackOnlyWhereEveryBlockIsOldOrNew)
     }
 }
 
+// A record is a file in a folder that others may write: its names never
+// lead out of that folder.
+TEST(Recovery, ARecordsNamesStayInItsFolder)
+{
+    TempFolder outside;
+    const Bytes stream = standardStream(AudioSize);
+    outside.write("a.mp3", concat({stream, Bytes(TagLength, std::byte{0})}));
+    fs::create_directory(outside / "folder");
+    for (const std::string& name : std::vector<std::string>{"../a.mp3", (outside / "a.mp3").string()}) {
+        IntentRecord record;
+        const Bytes tag = tagRecord("new");
+        record.growths.push_back({name, static_cast<std::int64_t>(AudioSize), static_cast<std::int64_t>(AudioSize + TagLength),
+                                  blockDigestsOf(static_cast<std::int64_t>(AudioSize), tag.data(), tag.size())});
+        const std::uint64_t ended = [] {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            ::waitpid(child, nullptr, 0);
+            return static_cast<std::uint64_t>(child);
+        }();
+        std::ofstream(outside / "folder" / (temporaryNameStart(ended) + std::string(IntentRecordMark) + "1"))
+            << renderIntentRecord(record);
+        listFolder(outside / "folder", "*.*");
+        EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength) << name;
+    }
+}
+
 // Some file systems move a growing file's length on block by block as the
 // blocks reach the disk: a power cut leaves a length at a block border
 // between the old and the new one, with the new bytes or zeros before it.

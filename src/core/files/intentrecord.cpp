@@ -1,6 +1,7 @@
 #include "files/intentrecord.h"
 
 #include "files/filesystem.h"
+#include "files/pathpieces.h"
 #include "files/temporaryname.h"
 
 #include <algorithm>
@@ -272,6 +273,17 @@ std::optional<IntentRecord> parseIntentRecord(std::string_view text)
     }
     if (!reader.atEnd())
         return std::nullopt;
+    // Every name is one of the record's folder, or the record is none of ours.
+    const auto inFolder = [](std::string_view name) { return name.empty() || isNameInFolder(name); };
+    for (const IntentRecord::Growth& growth : record.growths)
+        if (!isNameInFolder(growth.name))
+            return std::nullopt;
+    for (const IntentRecord::Rename& rename : record.renames)
+        if (!isNameInFolder(rename.from) || !isNameInFolder(rename.to))
+            return std::nullopt;
+    for (const IntentRecord::Pair& pair : record.pairs)
+        if (!isNameInFolder(pair.first) || !inFolder(pair.kept) || !isNameInFolder(pair.second))
+            return std::nullopt;
     return record;
 }
 

@@ -3,6 +3,7 @@
 #include "files/digest.h"
 #include "files/file.h"
 #include "files/filesystem.h"
+#include "files/pathpieces.h"
 #include "files/temporaryname.h"
 
 #include <algorithm>
@@ -163,6 +164,9 @@ std::optional<ParsedRecord> parse(const std::vector<std::byte>& bytes)
         if (!oldLength || !newLength || !pieces)
             return std::nullopt;
         file.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
+        // A name that leads out of the record's folder is none of ours.
+        if (!isNameInFolder(file.name))
+            return std::nullopt;
         file.oldLength = static_cast<std::int64_t>(*oldLength);
         file.newLength = static_cast<std::int64_t>(*newLength);
         for (std::uint64_t p = 0; p < *pieces; ++p) {

@@ -30,4 +30,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
+bool isNameInFolder(std::string_view name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+        return false;
+    const std::filesystem::path path = pathFromUtf8(name);
+    return path == path.filename() && !path.has_root_path();
+}
+
 }  // namespace kelbrin

@@ -21,6 +21,11 @@ NamePieces splitNameText(std::string_view fileName);
 // The same folder and base name with another extension, given without its dot.
 std::filesystem::path withExtension(const std::filesystem::path& path, std::string_view extension);
 
+// A name of a file in a folder: one component of this system's paths, not
+// "." or "..". Names read from a file (a record a run left) must be, or they
+// could lead out of the folder.
+bool isNameInFolder(std::string_view name);
+
 // Compares ASCII letters without regard to case, every other byte exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Inline: sorting a folder of 100,000 names calls it millions of times.
