@@ -503,6 +503,34 @@ TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
         EXPECT_FALSE(entry.path().filename().string().starts_with(".kelbrin-")) << entry.path();
 }
 
+// A record whose file something else tagged since is not recovered over
+// that tag: the file stays as it is, and standard error says so.
+TEST(CommandLine, ARecordOfAFileChangedSinceLeavesItAndSaysSo)
+{
+    TempFolder tree;
+    const Bytes stream = standardStream(BytesPerSecond);
+    const Bytes laterTag = tagRecord("Later");
+    write(tree.path() / Album / "01 Intro.mp3", concat({stream, laterTag}));
+    IntentRecord record;
+    const Bytes tag = tagRecord("Intro");
+    record.growths.push_back({"01 Intro.mp3", static_cast<std::int64_t>(stream.size()),
+                              static_cast<std::int64_t>(stream.size() + 128),
+                              blockDigestsOf(static_cast<std::int64_t>(stream.size()), tag.data(), tag.size())});
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    write(tree.path() / Album / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
+          bytesOf(renderIntentRecord(record)));
+
+    const CliRun run = runCli({"m3u", "Band/Live"}, tree.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.errLines().front(), "Left as it is, changed since: 01 Intro.mp3") << run.err;
+    EXPECT_EQ(readAll(tree.path() / Album / "01 Intro.mp3"), concat({stream, laterTag}));
+    for (const auto& entry : fs::directory_iterator(tree.path() / Album))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".kelbrin-")) << entry.path();
+}
+
 TEST(CommandLine, RecursiveWorksOnEachFolderAsTheWindowDoesWhenItIsOpenThere)
 {
     TwinTrees trees([](const fs::path& root) { makeLibrary(root / "Music"); });
