@@ -243,18 +243,27 @@ TEST(KilledCut, AtEachRenameIsUndoneOrCompletedByTheNextListing)
         ASSERT_GE(callsOfKind(sequence, faults::Call::Rename).size(), 2u);
         int completed = 0;
         for (const int moment : moments) {
-            TempFolder folder;
-            build(folder);
-            runKilledAt(moment, [&] { runCutCase(folder.path()); }, named);
-            listFiles(folder.path(), "*.*");
-            const FolderSnapshot after = snapshot(folder.path());
-            completed += after == expected;
-            EXPECT_EQ(brokenPromises(before, expected, after), std::vector<std::string>{})
-                << (named ? "named temporaries, " : "") << "killed at call " << moment << " ("
-                << callName(sequence[static_cast<std::size_t>(moment)]) << ")";
+            // The next command may come while the killed run is still in
+            // the process table, ended but not yet reaped.
+            for (const bool reaped : {true, false}) {
+                TempFolder folder;
+                build(folder);
+                const int killed = runKilledAtUnreaped(moment, [&] { runCutCase(folder.path()); }, named);
+                if (reaped)
+                    reap(killed);
+                listFiles(folder.path(), "*.*");
+                if (!reaped)
+                    reap(killed);
+                const FolderSnapshot after = snapshot(folder.path());
+                completed += after == expected;
+                EXPECT_EQ(brokenPromises(before, expected, after), std::vector<std::string>{})
+                    << (named ? "named temporaries, " : "") << (reaped ? "" : "not yet reaped, ") << "killed at call "
+                    << moment << " (" << callName(sequence[static_cast<std::size_t>(moment)]) << ")";
+            }
         }
-        std::cout << "[ figures  ] Cut" << (named ? " with named temporaries" : "") << ": " << moments.size()
-                  << " kills at renames, links, removals and flushes; " << completed << " completed\n";
+        std::cout << "[ figures  ] Cut" << (named ? " with named temporaries" : "") << ": " << 2 * moments.size()
+                  << " kills at renames, links, removals and flushes (half not yet reaped at the listing); "
+                  << completed << " completed\n";
     }
 }
 

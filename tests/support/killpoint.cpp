@@ -33,7 +33,7 @@ faults::Effect killAtPlannedCall(faults::Call call)
 
 }  // namespace
 
-void runKilledAt(int killAt, const std::function<void()>& command, bool noUnnamedFiles)
+int runKilledAtUnreaped(int killAt, const std::function<void()>& command, bool noUnnamedFiles)
 {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -43,7 +43,16 @@ void runKilledAt(int killAt, const std::function<void()>& command, bool noUnname
         command();
         ::_exit(0);
     }
-    ::waitpid(child, nullptr, 0);
+    siginfo_t ended{};
+    ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+    return child;
+}
+
+void reap(int process) { ::waitpid(static_cast<pid_t>(process), nullptr, 0); }
+
+void runKilledAt(int killAt, const std::function<void()>& command, bool noUnnamedFiles)
+{
+    reap(runKilledAtUnreaped(killAt, command, noUnnamedFiles));
 }
 
 std::vector<faults::Call> callsOf(const std::function<void()>& command, bool noUnnamedFiles)

@@ -14,6 +14,11 @@ namespace kelbrin::test {
 // child writes its outputs as named temporaries, as on file systems that
 // have no files without a name. Not on Windows.
 void runKilledAt(int killAt, const std::function<void()>& command, bool noUnnamedFiles = false);
+// The same, but the child stays in the process table, ended and not yet
+// reaped, as a killed child of a parent that is busy or gone does for a
+// while; until reap() is given the number this returns.
+int runKilledAtUnreaped(int killAt, const std::function<void()>& command, bool noUnnamedFiles = false);
+void reap(int process);
 
 // The calls of the file layer that `command` makes, run here to its end.
 std::vector<faults::Call> callsOf(const std::function<void()>& command, bool noUnnamedFiles = false);
