@@ -29,6 +29,8 @@ bool renameReplacing(const std::filesystem::path& from, const std::filesystem::p
 
 // The identity of the file that `path` leads to, following links.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// The identity of what `path` names itself: of a link, the link's own.
+std::optional<FileIdentity> identityOfName(const std::filesystem::path& path);
 
 // Waits until the names in `folder` (a rename, a new file) are on the disk.
 bool flushFolder(const std::filesystem::path& folder);
