@@ -38,7 +38,8 @@ File File::open(const std::filesystem::path& path, Mode mode, const Listed& list
     // The system's words, unless the name now leads elsewhere: a link, as
     // the open refuses it, or another file, a folder, a device.
     const FailureReason system = openFailureReason(path);
-    const bool changed = file.isOpen() || (system.code != Reason::NoSuchFile && identityOfName(path) != listed);
+    const std::optional<FileIdentity> now = identityOfName(path);
+    const bool changed = file.isOpen() || (now && now != listed);
     failure = changed ? FailureReason(Reason::ChangedSinceListed) : system;
     return {};
 }

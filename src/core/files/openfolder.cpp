@@ -62,7 +62,8 @@ OpenFolder OpenFolder::below(const FolderEntry& entry, FailureReason& failure) c
     // The system's words, unless the name now leads elsewhere: a link, as
     // the open refuses it, or another folder.
     const FailureReason system = systemFailureReason();
-    const bool changed = opened.isOpen() || platform::identityBelow(handle_, path_, entry.name) != entry.identity;
+    const std::optional<FileIdentity> now = platform::identityBelow(handle_, path_, entry.name);
+    const bool changed = opened.isOpen() || (now && *now != entry.identity);
     failure = changed ? FailureReason(Reason::ChangedSinceListed) : system;
     return {};
 }
