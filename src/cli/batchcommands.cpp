@@ -75,8 +75,10 @@ public:
     {
     }
 
-    // Lines about the folder's names that never reach a command.
-    void beforeRun()
+    // Lines about the folder's names that never reach a command. False when
+    // the command must not work in the folder at all: the walk listed it,
+    // and its name now leads elsewhere.
+    bool beforeRun()
     {
         for (const std::string& line : work_.cannotOpen) {
             problem(line);
@@ -88,6 +90,14 @@ public:
         }
         for (const std::string& name : work_.changedSince)
             problem(messages::leftChangedSince(name));
+        if (work_.names.empty())
+            return true;
+        const FailureReason changed = whyNotWorkIn(work_);
+        if (changed.empty())
+            return true;
+        problem(messages::withReason(messages::cannotOpen(work_.shown), changed));
+        ++tally_.failed;
+        return false;
     }
 
     void fileFinished(const std::string& name, const FileOutcome& outcome) override
@@ -144,7 +154,8 @@ void planRun(const Invocation& invocation, const std::vector<FolderWork>& work, 
 {
     for (const FolderWork& folder : work) {
         FolderReport report(invocation, folder, work.size() > 1, output, tally);
-        report.beforeRun();
+        if (!report.beforeRun())
+            continue;
         FolderInputs inputs;
         if (invocation.command == Command::M3u)
             inputs.artist = playlistArtist(invocation, folder);
@@ -174,10 +185,14 @@ void run(const Invocation& invocation, const std::vector<FolderWork>& work, Cons
     int handled = 0;
     for (const FolderWork& folder : work) {
         FolderReport report(invocation, folder, work.size() > 1, output, tally);
-        report.beforeRun();
+        const bool worksHere = report.beforeRun();
         if (folder.names.empty())
             continue;
-        BatchContext context{folder.folder, folder.names, report, &progress};
+        if (!worksHere) {
+            filesBefore += static_cast<int>(folder.names.size());
+            continue;
+        }
+        BatchContext context{folder.folder, folder.names, report, &progress, folder.listed ? &*folder.listed : nullptr};
         progress.startFolder(filesBefore);
         const BatchResult result = runOnFolder(invocation, folder, context);
         filesBefore += static_cast<int>(folder.names.size());

@@ -25,11 +25,17 @@ bool nameTaken(const std::filesystem::path& path)
 
 FileOutcome done(std::string line) { return {std::move(line), false, FileOutcome::Kind::Done}; }
 
+// How the run will open the file `name`, and so the plan.
+Listed listedAs(const FolderWork& work, const std::string& name)
+{
+    return work.listed ? work.listed->identityOf(name) : Listed{};
+}
+
 // Convert and "to Mp3": the output of each input the command takes.
 FileOutcome planConverting(const FolderWork& work, const std::string& name, bool wraps)
 {
     std::filesystem::path output;
-    const FileOutcome outcome = planConversion(work.folder, name, wraps, output);
+    const FileOutcome outcome = planConversion(work.folder, name, wraps, output, listedAs(work, name));
     if (!outcome.succeeded())
         return outcome;
     return done(plannedOutput(output, utf8FromPath(output.filename())));
@@ -77,9 +83,10 @@ std::string id3v2ValuesText(const Id3v2Values& values)
     return text;
 }
 
-FileOutcome planSetTag(const std::filesystem::path& input, const std::string& name, const TagInputs& inputs)
+FileOutcome planSetTag(const std::filesystem::path& input, const std::string& name, const TagInputs& inputs,
+                       const Listed& listed)
 {
-    const TagPlan plan = planTag(input, inputs);
+    const TagPlan plan = planTag(input, inputs, listed);
     if (!plan.record)
         return plan.outcome;
     const auto quoted = [&plan](std::string_view what, id3v1::Field field) {
@@ -98,7 +105,7 @@ FileOutcome planSetTag(const std::filesystem::path& input, const std::string& na
 
 FileOutcome planRenaming(const FolderWork& work, const std::string& name, std::string_view mark)
 {
-    const SuffixRemovalPlan plan = planSuffixRemoval(work.folder, name, mark);
+    const SuffixRemovalPlan plan = planSuffixRemoval(work.folder, name, mark, listedAs(work, name));
     return plan.renames() ? done(texts::wouldRename(name, plan.newName)) : plan.outcome;
 }
 
@@ -136,7 +143,7 @@ FolderPlan planFolder(const Invocation& invocation, const FolderWork& work, cons
         switch (invocation.command) {
         case Command::Convert: plan.push_back(planConverting(work, name, true)); break;
         case Command::ToMp3: plan.push_back(planConverting(work, name, false)); break;
-        case Command::Tag: plan.push_back(planSetTag(input, name, inputs.tag)); break;
+        case Command::Tag: plan.push_back(planSetTag(input, name, inputs.tag, listedAs(work, name))); break;
         case Command::RemoveMark: plan.push_back(planRenaming(work, name, invocation.mark)); break;
         case Command::M3u: plan.push_back(planPlaylistEntry(name)); break;
         default: break;

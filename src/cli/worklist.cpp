@@ -3,6 +3,7 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
+#include "files/openfolder.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
 
@@ -34,12 +35,6 @@ bool isFolder(const std::filesystem::path& path)
     return std::filesystem::is_directory(path, error);
 }
 
-bool isLink(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::is_symlink(path, error);
-}
-
 // Empty when `path` is a file to work on (through a link too).
 std::string whyNotAFile(const std::filesystem::path& path)
 {
@@ -61,37 +56,97 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
+// The lines of what listing a folder met and could not open: the folder
+// itself, or names in it. A folder or file that cannot be opened is said,
+// never passed over.
+void addCannotOpen(FolderWork& here, const FolderListing& listing)
+{
+    if (!listing.failure.empty())
+        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(here.shown), listing.failure));
+    for (const FolderListing::Unreadable& entry : listing.unreadable)
+        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(entry.name), entry.reason));
+}
+
+// A folder named without -r: its files as the window lists them, links to
+// files among them, which are followed.
 void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path, const std::string& shown,
-               std::string_view mask, bool recursive)
+               std::string_view mask)
 {
     const std::filesystem::path folder = openedFolder(path);
     FolderListing listing = listFolder(folder, mask);
     FolderWork here{folder, shown, std::move(listing.names)};
     here.changedSince = std::move(listing.changedSince);
-    // A folder or file that cannot be opened is said, never passed over.
-    if (!listing.failure.empty())
-        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(shown), listing.failure));
-    for (const FolderListing::Unreadable& entry : listing.unreadable)
-        here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(entry.name), entry.reason));
-    const bool listed = listing.failure.empty();
-    if (recursive) {
-        const auto link = std::stable_partition(here.names.begin(), here.names.end(), [&folder](const std::string& name) {
-            return !isLink(folder / pathFromUtf8(name));
-        });
-        here.linksNotFollowed.assign(link, here.names.end());
-        here.names.erase(link, here.names.end());
-    }
+    addCannotOpen(here, listing);
     if (!here.empty())
         work.push_back(std::move(here));
-    if (!recursive || !listed)
+}
+
+void addUnopened(std::vector<FolderWork>& work, const std::filesystem::path& folder, const std::string& shown,
+                 const FailureReason& reason)
+{
+    FolderWork here{folder, shown, {}};
+    here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(shown), reason));
+    work.push_back(std::move(here));
+}
+
+// The walk holds the folders open from the one named down to the one it
+// lists, but no more than this many: deeper down, each folder is let go
+// while the walk is below it, and opened again from there on the way back,
+// as long as it is still the folder it let go.
+constexpr std::size_t MostFoldersHeld = 16;
+
+// Lists `here`, then walks into each folder below it, opened relative to it
+// and never through a link: a link to a folder may lead back up the tree, or
+// to files that are another user's, and a folder swapped for one after the
+// listing is not entered.
+void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::string& shown, std::string_view mask,
+                std::size_t depth)
+{
+    WalkedFolder listing = listWalkedFolder(here, mask);
+    FolderWork found{here.path(), shown, std::move(listing.files.names)};
+    found.linksNotFollowed = std::move(listing.linksToFiles);
+    found.listed = std::move(listing.listed);
+    found.changedSince = std::move(listing.files.changedSince);
+    addCannotOpen(found, listing.files);
+    if (!found.empty())
+        work.push_back(std::move(found));
+    if (!listing.files.failure.empty())
         return;
-    for (const std::string& name : listSubfolders(folder)) {
-        // A link to a folder is not walked into: it may lead back up the tree,
-        // or to files that are another folder's.
-        const std::filesystem::path below = folder / pathFromUtf8(name);
-        if (!isLink(below))
-            addFolder(work, below, joined(shown, name), mask, recursive);
+    const FileIdentity identity = here.identity();
+    const std::filesystem::path path = here.path();
+    for (const FolderEntry& subfolder : listing.subfolders) {
+        const std::string shownBelow = joined(shown, utf8FromPath(subfolder.name));
+        FailureReason failure;
+        OpenFolder below = here.below(subfolder, failure);
+        if (!below.isOpen()) {
+            addUnopened(work, path / subfolder.name, shownBelow, failure);
+            continue;
+        }
+        const bool letGo = depth + 1 >= MostFoldersHeld;
+        if (letGo)
+            here.close();
+        walkFolder(work, below, shownBelow, mask, depth + 1);
+        if (letGo) {
+            here = below.parent(identity, failure);
+            if (!here.isOpen()) {
+                addUnopened(work, path, shown, failure);
+                return;
+            }
+        }
     }
+}
+
+void walkTree(std::vector<FolderWork>& work, const std::filesystem::path& path, const std::string& shown,
+              std::string_view mask)
+{
+    const std::filesystem::path folder = openedFolder(path);
+    FailureReason failure;
+    OpenFolder top = OpenFolder::open(folder, failure);
+    if (!top.isOpen()) {
+        addUnopened(work, folder, shown, failure);
+        return;
+    }
+    walkFolder(work, top, shown, mask, 0);
 }
 
 // Files named one by one keep the order of the window's list: its order for
@@ -120,7 +175,10 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
     for (const std::string& operand : operands) {
         const std::filesystem::path path = operandPath(operand);
         if (isFolder(path)) {
-            addFolder(work, path, operand, mask, recursive);
+            if (recursive)
+                walkTree(work, path, operand, mask);
+            else
+                addFolder(work, path, operand, mask);
             continue;
         }
         const std::filesystem::path folder = openedFolder(path.parent_path());
@@ -142,6 +200,17 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
     for (auto& [folder, index] : fileGroups)
         sortAsListed(work[index]);
     return work;
+}
+
+FailureReason whyNotWorkIn(const FolderWork& work)
+{
+    if (!work.listed)
+        return {};
+    clearSystemFailure();
+    const std::optional<FileIdentity> now = identityOfName(work.folder);
+    if (!now)
+        return systemFailureReason();
+    return *now == work.listed->folder ? FailureReason() : FailureReason(Reason::ChangedSinceListed);
 }
 
 int countFiles(const std::vector<FolderWork>& work)

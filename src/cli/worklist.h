@@ -1,8 +1,11 @@
 #pragma once
 
+#include "files/listedfiles.h"
+#include "files/reason.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,10 @@ struct FolderWork {
     // Files that a killed run's record would have put back, left as they
     // are since something changed them since.
     std::vector<std::string> changedSince{};
+    // What a recursive walk saw of the folder and its names: the command
+    // works there only while the folder is the one listed, and opens each
+    // name only as listed. Names the user gave have none and are followed.
+    std::optional<ListedFiles> listed{};
 
     bool empty() const
     {
@@ -36,8 +43,15 @@ struct FolderWork {
 // each after its parent, in name order; files given are grouped by their
 // folder. Folders that offer nothing to work on, and nothing to report, are
 // left out. A link to a file is followed where the user names it, not where
-// the walk meets it.
+// the walk meets it. The walk goes through open folders, never through a
+// link, and notes what it saw (FolderWork::listed).
 std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive);
+
+// Why a command must not work in the folder that the walk listed for `work`
+// now that it comes to it: its name leads to another folder, or nowhere the
+// system reaches. Empty while it is the folder listed, or where the user
+// named the folder.
+FailureReason whyNotWorkIn(const FolderWork& work);
 
 int countFiles(const std::vector<FolderWork>& work);
 // The bytes of all the files of a run, as they are before it starts.

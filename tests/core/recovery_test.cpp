@@ -213,6 +213,20 @@ TEST(Recovery, ARecordsNamesStayInItsFolder)
         listFolder(outside / "folder", "*.*");
         EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength) << name;
     }
+    // Nor through a link put in the folder where its file was.
+    fs::create_symlink(outside / "a.mp3", outside / "folder" / "a.mp3");
+    IntentRecord record;
+    const Bytes tag = tagRecord("new");
+    record.growths.push_back({"a.mp3", static_cast<std::int64_t>(AudioSize), static_cast<std::int64_t>(AudioSize + TagLength),
+                              blockDigestsOf(static_cast<std::int64_t>(AudioSize), tag.data(), tag.size())});
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    std::ofstream(outside / "folder" / (temporaryNameStart(static_cast<std::uint64_t>(child)) + std::string(IntentRecordMark) + "1"))
+        << renderIntentRecord(record);
+    EXPECT_EQ(listFolder(outside / "folder", "*.*").changedSince, Lines{"a.mp3"});
+    EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength);
 }
 
 // Some file systems move a growing file's length on block by block as the

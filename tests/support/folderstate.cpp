@@ -145,7 +145,7 @@ const char* callName(faults::Call call)
 {
     static constexpr const char* Names[] = {"open", "read",   "write",  "seek",      "size",
                                             "resize", "close", "rename", "remove", "create temporary", "link",
-                                            "flush", "no-replace rename", "create unnamed"};
+                                            "flush", "no-replace rename", "create unnamed", "open folder"};
     const auto index = static_cast<std::size_t>(call);
     return index < std::size(Names) ? Names[index] : "none";
 }

@@ -3,6 +3,7 @@
 #include "batch/fileoutcome.h"
 #include "batch/outcomesink.h"
 #include "batch/progress.h"
+#include "files/listedfiles.h"
 
 #include <filesystem>
 #include <string>
@@ -39,6 +40,14 @@ struct BatchContext {
     OutcomeSink& outcomes;
     // Null when nobody watches the work.
     Progress* progress = nullptr;
+    // Where a walk listed the names, what it saw of the folder and of them:
+    // the work then opens no name through a link, and none that no longer
+    // leads to the file listed. Null for names the user chose, which are
+    // followed.
+    const ListedFiles* listed = nullptr;
+
+    // How the work opens the file `name` (see Listed).
+    Listed listedAs(const std::string& name) const { return listed ? listed->identityOf(name) : Listed{}; }
 };
 
 // What a batch came to, for a summary.

@@ -30,9 +30,9 @@ bool allowRead(std::size_t& size)
 
 }  // namespace
 
-Handle openExisting(const std::filesystem::path& path, File::Mode mode)
+Handle openExisting(const std::filesystem::path& path, File::Mode mode, FinalLink link)
 {
-    return broken(Call::Open) ? platform::NoHandle : platform::openExisting(path, mode);
+    return broken(Call::Open) ? platform::NoHandle : platform::openExisting(path, mode, link);
 }
 
 Handle createNew(const std::filesystem::path& path)
@@ -118,5 +118,20 @@ Support link(const std::filesystem::path& from, const std::filesystem::path& to)
 bool remove(const std::filesystem::path& path) { return !broken(Call::Remove) && platform::remove(path); }
 
 bool flushFolder(const std::filesystem::path& folder) { return !broken(Call::Flush) && platform::flushFolder(folder); }
+
+FolderHandle openFolder(const std::filesystem::path& path)
+{
+    return broken(Call::OpenFolder) ? platform::NoFolder : platform::openFolder(path);
+}
+
+FolderHandle openFolderBelow(FolderHandle folder, const std::filesystem::path& path, const std::filesystem::path& name)
+{
+    return broken(Call::OpenFolder) ? platform::NoFolder : platform::openFolderBelow(folder, path, name);
+}
+
+FolderHandle openParentFolder(FolderHandle folder, const std::filesystem::path& path)
+{
+    return broken(Call::OpenFolder) ? platform::NoFolder : platform::openParentFolder(folder, path);
+}
 
 }  // namespace kelbrin::calls

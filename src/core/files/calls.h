@@ -14,7 +14,10 @@ using platform::Handle;
 using platform::Naming;
 using platform::Support;
 
-Handle openExisting(const std::filesystem::path& path, File::Mode mode);  // Open
+using platform::FinalLink;
+using platform::FolderHandle;
+
+Handle openExisting(const std::filesystem::path& path, File::Mode mode, FinalLink link = FinalLink::Followed);  // Open
 Handle createNew(const std::filesystem::path& path);                      // Open
 // Read. Short: half the bytes asked for.
 std::int64_t read(Handle handle, std::byte* data, std::size_t size);
@@ -41,5 +44,10 @@ Support renameWithoutReplacing(const std::filesystem::path& from, const std::fil
 Support link(const std::filesystem::path& from, const std::filesystem::path& to);
 bool remove(const std::filesystem::path& path);            // Remove
 bool flushFolder(const std::filesystem::path& folder);     // Flush
+
+FolderHandle openFolder(const std::filesystem::path& path);  // OpenFolder
+FolderHandle openFolderBelow(FolderHandle folder, const std::filesystem::path& path,
+                             const std::filesystem::path& name);  // OpenFolder
+FolderHandle openParentFolder(FolderHandle folder, const std::filesystem::path& path);  // OpenFolder
 
 }  // namespace kelbrin::calls

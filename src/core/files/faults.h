@@ -8,6 +8,7 @@ enum class Call {
     Flush,             // waiting for a file's or a folder's data to reach the disk
     NoReplaceRename,   // Fail: the file system has no rename that refuses to replace
     CreateUnnamed,     // Fail: the file system cannot make a file without a name
+    OpenFolder,        // opening a folder that a walk lists or walks into
     Count
 };
 

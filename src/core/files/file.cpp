@@ -2,6 +2,8 @@
 #include "files/file.h"
 
 #include "files/calls.h"
+#include "files/failurereason.h"
+#include "files/filesystem.h"
 
 namespace kelbrin {
 
@@ -20,6 +22,32 @@ File& File::operator=(File&& other) noexcept
 }
 
 File File::open(const std::filesystem::path& path, Mode mode) { return File(calls::openExisting(path, mode)); }
+
+File File::open(const std::filesystem::path& path, Mode mode, const Listed& listed, FailureReason& failure)
+{
+    if (!listed) {
+        File file = open(path, mode);
+        if (!file.isOpen())
+            failure = openFailureReason(path);
+        return file;
+    }
+    clearSystemFailure();
+    File file = openNotFollowing(path, mode);
+    if (file.isOpen() && file.identity() == listed)
+        return file;
+    // The system's words, unless the name now leads elsewhere: a link, as
+    // the open refuses it, or another file, a folder, a device.
+    const FailureReason system = openFailureReason(path);
+    const std::optional<FileIdentity> now = identityOfName(path);
+    const bool changed = file.isOpen() || (now && now != listed);
+    failure = changed ? FailureReason(Reason::ChangedSinceListed) : system;
+    return {};
+}
+
+File File::openNotFollowing(const std::filesystem::path& path, Mode mode)
+{
+    return File(calls::openExisting(path, mode, calls::FinalLink::Refused));
+}
 
 File File::createNew(const std::filesystem::path& path) { return File(calls::createNew(path)); }
 

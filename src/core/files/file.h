@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/reason.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What a walk saw of a file it listed: which file it was. A command opens
+// such a name only without following a link in its last place, and only
+// while the name leads to that file, so that nobody can swap it for a link
+// to a file elsewhere between the listing and the work. Names the user gave
+// come without one and are followed.
+using Listed = std::optional<FileIdentity>;
+
 // An open file of the operating system, closed when the object goes away.
 // Every read and write of the program passes through here, so that a
 // failure is seen at one place and can be told to the user.
@@ -33,6 +42,13 @@ public:
 
     // Opens an existing file; never creates one.
     static File open(const std::filesystem::path& path, Mode mode);
+    // The same, as `listed` says (see Listed). A closed file when it cannot,
+    // `failure` saying why: "changed since it was listed" where the name no
+    // longer leads to the file listed.
+    static File open(const std::filesystem::path& path, Mode mode, const Listed& listed, FailureReason& failure);
+    // An existing file whose name is not a link (a closed file when it is):
+    // for names that the program read from a file that others may write.
+    static File openNotFollowing(const std::filesystem::path& path, Mode mode);
     // Creates a file under a name that nothing has yet, for reading and
     // writing; it stays marked as written by this process while it is open,
     // so that no other run takes it for a leftover (see takeAbandoned).

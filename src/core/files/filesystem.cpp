@@ -27,6 +27,12 @@ bool renameOverPlaceholder(const std::filesystem::path& from, const std::filesys
 
 }  // namespace
 
+bool isLinkName(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(path, error);
+}
+
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     switch (calls::renameWithoutReplacing(from, to)) {

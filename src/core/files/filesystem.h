@@ -27,8 +27,13 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 // Renames `from` to `to`, replacing a file called `to` in one step.
 bool renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The name `path` is a symbolic link (whatever it leads to).
+bool isLinkName(const std::filesystem::path& path);
+
 // The identity of the file that `path` leads to, following links.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// The identity of what `path` names itself: of a link, the link's own.
+std::optional<FileIdentity> identityOfName(const std::filesystem::path& path);
 
 // Waits until the names in `folder` (a rename, a new file) are on the disk.
 bool flushFolder(const std::filesystem::path& folder);

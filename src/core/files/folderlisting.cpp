@@ -8,6 +8,7 @@
 #include "files/temporaryname.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kelbrin {
 
@@ -137,6 +138,57 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     listing.changedSince = clearLeftovers(folder, hidden);
     sortIgnoringCase(listing.names);
     return listing;
+}
+
+namespace {
+
+// Said of a name whose kind cannot be told, unless it has simply gone.
+bool isUnreadable(const FolderEntry& entry)
+{
+    return entry.error != 0 && reasonForError(entry.error).code != Reason::NoSuchFile;
+}
+
+}  // namespace
+
+WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
+{
+    WalkedFolder walked;
+    walked.listed.folder = folder.identity();
+    std::vector<FolderEntry> entries;
+    folder.read(entries, walked.files.failure);
+    std::vector<std::string> hidden;
+    std::vector<std::string> subfolderNames;
+    std::unordered_map<std::string, FolderEntry> subfolders;
+    for (FolderEntry& entry : entries) {
+        std::string name = utf8FromPath(entry.name);
+        if (isHidden(name)) {
+            if (name.starts_with(TemporaryNamePrefix))
+                hidden.push_back(std::move(name));
+            continue;
+        }
+        if (entry.kind == FolderEntry::Kind::Folder) {
+            subfolderNames.push_back(name);
+            subfolders.emplace(std::move(name), std::move(entry));
+            continue;
+        }
+        if (!matchesMask(name, mask))
+            continue;
+        if (entry.kind == FolderEntry::Kind::File) {
+            walked.listed.files.emplace(name, entry.identity);
+            walked.files.names.push_back(std::move(name));
+        } else if (entry.kind == FolderEntry::Kind::Link && entry.target == FolderEntry::Kind::File) {
+            walked.linksToFiles.push_back(std::move(name));
+        } else if (isUnreadable(entry)) {
+            walked.files.unreadable.push_back({std::move(name), reasonForError(entry.error)});
+        }
+    }
+    walked.files.changedSince = clearLeftovers(folder.path(), hidden);
+    sortIgnoringCase(walked.files.names);
+    sortIgnoringCase(walked.linksToFiles);
+    sortIgnoringCase(subfolderNames);
+    for (const std::string& name : subfolderNames)
+        walked.subfolders.push_back(std::move(subfolders.at(name)));
+    return walked;
 }
 
 std::vector<std::string> clearLeftoversOf(const std::filesystem::path& folder)

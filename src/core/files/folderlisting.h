@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/listedfiles.h"
+#include "files/openfolder.h"
 #include "files/reason.h"
 
 #include <filesystem>
@@ -33,6 +35,18 @@ struct FolderListing {
     std::vector<std::string> changedSince;
 };
 FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask);
+
+// What a walk lists of a folder it holds open: the files as listFolder gives
+// them, but ordinary files only, each with its identity, the links among the
+// names that lead to files apart; and the folders below, links to folders
+// left out, to walk into through the open folder.
+struct WalkedFolder {
+    FolderListing files;
+    ListedFiles listed;
+    std::vector<std::string> linksToFiles;
+    std::vector<FolderEntry> subfolders;
+};
+WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask);
 
 // What listing `folder` does about the leftovers of killed runs (see
 // recoverIntentRecord and removeIfStaleTemporary), without the listing: for

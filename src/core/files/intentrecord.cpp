@@ -120,9 +120,12 @@ bool isZeros(const std::byte* data, std::size_t size)
 // stays as it is.
 Found recoverGrowth(const std::filesystem::path& folder, const IntentRecord::Growth& growth)
 {
-    File file = File::open(folder / pathFromUtf8(growth.name), File::Mode::ReadWrite);
+    // Never through a link that someone put there since: a record is a file
+    // that others may have written.
+    const std::filesystem::path path = folder / pathFromUtf8(growth.name);
+    File file = File::openNotFollowing(path, File::Mode::ReadWrite);
     if (!file.isOpen())
-        return Found::AsLeft;
+        return isLinkName(path) ? Found::ChangedSince : Found::AsLeft;
     const std::int64_t size = file.size();
     if (size == growth.oldSize)
         return Found::AsLeft;

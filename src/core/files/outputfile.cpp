@@ -44,7 +44,8 @@ bool OutputFile::putInPlace()
 {
     if (!isOpen())
         return false;
-    if (finalNameIsKept()) {
+    replacedFileChanged_ = replaced_ && identityOfName(finalPath_) != replaced_;
+    if (finalNameIsKept() || replacedFileChanged_) {
         temporary_.discard();
         return false;
     }

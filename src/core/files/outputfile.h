@@ -4,6 +4,7 @@
 #include "files/temporaryfile.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace kelbrin {
@@ -36,6 +37,12 @@ public:
     // asks it again.
     bool finalNameIsKept();
     bool replacesKeptFile() const { return replacesKeptFile_; }
+    // The output takes the place of this file only, which a walk listed:
+    // where the final name no longer leads to it (it, or its folder, was
+    // swapped for a link since), the output is discarded instead, and
+    // replacedFileChanged() says so. Checked as it takes its name.
+    void replacesOnly(FileIdentity file) { replaced_ = file; }
+    bool replacedFileChanged() const { return replacedFileChanged_; }
 
     // The data are complete: their write-out to the disk starts.
     void finishWriting();
@@ -53,6 +60,8 @@ private:
     TemporaryFile temporary_;
     std::vector<FileIdentity> keptFiles_;
     bool replacesKeptFile_ = false;
+    std::optional<FileIdentity> replaced_;
+    bool replacedFileChanged_ = false;
 };
 
 // The folder that holds `path`.

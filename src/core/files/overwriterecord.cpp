@@ -240,9 +240,15 @@ enum class GiveBack { Done, ChangedSince, Failed };
 GiveBack giveBack(const std::filesystem::path& folder, const Overwrite& overwrite, bool knowsWritten)
 {
     const std::filesystem::path path = folder / pathFromUtf8(overwrite.name);
-    File file = File::open(path, File::Mode::ReadWrite);
-    if (!file.isOpen())
+    // Names in a record lead to files in its folder only, never through a
+    // link that someone put there since: a record is a file that others
+    // may have written.
+    File file = File::openNotFollowing(path, File::Mode::ReadWrite);
+    if (!file.isOpen()) {
+        if (isLinkName(path))
+            return GiveBack::ChangedSince;
         return isExistingFile(path) ? GiveBack::Failed : GiveBack::Done;
+    }
     const std::int64_t length = file.size();
     if (length < 0)
         return GiveBack::Failed;

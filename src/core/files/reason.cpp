@@ -33,6 +33,7 @@ constexpr std::array<ReasonWords, static_cast<std::size_t>(Reason::Count)> Table
     {Reason::NoNameLeft, "no name would be left"},
     {Reason::ForbiddenCharacter, "a file name cannot hold"},
     {Reason::ControlCharacter, "a file name cannot hold control characters"},
+    {Reason::ChangedSinceListed, "changed since it was listed"},
     {Reason::SystemText, ""},
 }};
 

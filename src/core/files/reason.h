@@ -29,6 +29,7 @@ enum class Reason {
     NoNameLeft,        // taking the mark off would leave an empty name
     ForbiddenCharacter,
     ControlCharacter,  // a file name cannot hold any of them
+    ChangedSinceListed,  // a walk listed the name, which now leads elsewhere
     SystemText,        // a code we have no words for: the system's own text
     Count
 };

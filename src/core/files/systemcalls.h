@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/file.h"
+#include "files/openfolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +26,14 @@ enum class Support { Done, Failed, Unsupported };
 // What giving a file a name came to.
 enum class Naming { Done, Taken, Failed };
 
+// Whether a link in the last place of a name is followed to what it leads to.
+enum class FinalLink { Followed, Refused };
+
 // --- An open file (openfile.cpp) ---------------------------------------------
 
 // An existing ordinary file; never creates one, and never opens a folder or
 // a device.
-Handle openExisting(const std::filesystem::path& path, File::Mode mode);
+Handle openExisting(const std::filesystem::path& path, File::Mode mode, FinalLink link);
 // A new file under a name that nothing has, marked as written by this
 // process for as long as it is open.
 Handle createNew(const std::filesystem::path& path);
@@ -62,6 +66,27 @@ Naming nameUnnamed(Handle handle, const std::filesystem::path& path);
 // The file about to take the place of the one at `earlier` takes over what
 // set that one apart (owner, mode, access lists), as far as the process may.
 void takeOverAttributes(Handle handle, const std::filesystem::path& earlier);
+
+// --- Folders held open (folders.cpp) -------------------------------------------
+
+// On POSIX the folder's descriptor, on Windows its handle.
+using FolderHandle = std::intptr_t;
+inline constexpr FolderHandle NoFolder = -1;
+
+// The folder at `path`, links followed.
+FolderHandle openFolder(const std::filesystem::path& path);
+// The folder `name` of `folder` (reached by `path`), never through a link.
+FolderHandle openFolderBelow(FolderHandle folder, const std::filesystem::path& path, const std::filesystem::path& name);
+// The folder that holds `folder` (reached by `path`).
+FolderHandle openParentFolder(FolderHandle folder, const std::filesystem::path& path);
+std::optional<FileIdentity> folderIdentity(FolderHandle folder);
+// What `name` of `folder` is now, a link not followed; nullopt when nothing
+// has the name or the system cannot tell.
+std::optional<FileIdentity> identityBelow(FolderHandle folder, const std::filesystem::path& path,
+                                          const std::filesystem::path& name);
+// Every name of `folder` but "." and "..", with what it is.
+bool readFolder(FolderHandle folder, const std::filesystem::path& path, std::vector<FolderEntry>& entries);
+void closeFolder(FolderHandle folder);
 
 // --- Names in folders (filesystem.cpp) -----------------------------------------
 

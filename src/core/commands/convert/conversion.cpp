@@ -121,7 +121,8 @@ bool streamFormat(File& in, std::int64_t length, std::int64_t tagSize, std::opti
     return true;
 }
 
-using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*, OutputGroup*);
+using Convert = FileOutcome (*)(const std::filesystem::path&, const std::string&, CopyBuffer&, Progress*, OutputGroup*,
+                                const Listed&);
 
 // One conversion on each file. The outputs take their places in groups
 // (see OutputGroup); one that fails to is reported when its group does.
@@ -131,7 +132,7 @@ public:
 
     FileOutcome process(const std::string& name, Progress& progress) override
     {
-        return convert_(context_.folder, name, buffer_, &progress, &group_);
+        return convert_(context_.folder, name, buffer_, &progress, &group_, context_.listedAs(name));
     }
 
     std::vector<FileOutcome> settle(bool everything) override
@@ -185,7 +186,7 @@ struct ConversionPlan {
     std::optional<WaveHeader> header;
 };
 
-ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& name)
+ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& name, const Listed& listed)
 {
     ConversionPlan plan;
     const auto stop = [&plan](FileOutcome why) {
@@ -194,9 +195,10 @@ ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& 
     };
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File& in = plan.input;
-    in = File::open(input, File::Mode::Read);
+    FailureReason failure;
+    in = File::open(input, File::Mode::Read, listed, failure);
     if (!in.isOpen())
-        return stop(openFailed(name, openFailureReason(input)));
+        return stop(openFailed(name, failure));
     if (!isMp3Name(input))
         return stop(refused(messages::notMp3(name)));
 
@@ -223,7 +225,7 @@ ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& 
     return plan;
 }
 
-ConversionPlan planExtract(const std::filesystem::path& folder, const std::string& name)
+ConversionPlan planExtract(const std::filesystem::path& folder, const std::string& name, const Listed& listed)
 {
     ConversionPlan plan;
     const auto stop = [&plan](FileOutcome why) {
@@ -232,9 +234,10 @@ ConversionPlan planExtract(const std::filesystem::path& folder, const std::strin
     };
     const std::filesystem::path input = folder / pathFromUtf8(name);
     File& in = plan.input;
-    in = File::open(input, File::Mode::Read);
+    FailureReason failure;
+    in = File::open(input, File::Mode::Read, listed, failure);
     if (!in.isOpen())
-        return stop(openFailed(name, openFailureReason(input)));
+        return stop(openFailed(name, failure));
     if (!isWavName(input))
         return stop(refused(messages::notWav(name)));
 
@@ -275,23 +278,23 @@ FileOutcome carryOut(ConversionPlan& plan, const std::string& name, CopyBuffer& 
 }  // namespace
 
 FileOutcome wrapMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                    Progress* progress, OutputGroup* group)
+                    Progress* progress, OutputGroup* group, const Listed& listed)
 {
-    ConversionPlan plan = planWrap(folder, name);
+    ConversionPlan plan = planWrap(folder, name, listed);
     return carryOut(plan, name, buffer, progress, group);
 }
 
 FileOutcome extractMp3(const std::filesystem::path& folder, const std::string& name, CopyBuffer& buffer,
-                       Progress* progress, OutputGroup* group)
+                       Progress* progress, OutputGroup* group, const Listed& listed)
 {
-    ConversionPlan plan = planExtract(folder, name);
+    ConversionPlan plan = planExtract(folder, name, listed);
     return carryOut(plan, name, buffer, progress, group);
 }
 
 FileOutcome planConversion(const std::filesystem::path& folder, const std::string& name, bool wraps,
-                           std::filesystem::path& output)
+                           std::filesystem::path& output, const Listed& listed)
 {
-    const ConversionPlan plan = wraps ? planWrap(folder, name) : planExtract(folder, name);
+    const ConversionPlan plan = wraps ? planWrap(folder, name, listed) : planExtract(folder, name, listed);
     output = plan.output;
     return plan.outcome;
 }

@@ -29,7 +29,7 @@ public:
         }
         // Planned again at its turn: an earlier rename of this run may have
         // freed or taken the new name since the record was made.
-        FileOutcome outcome = removeSuffix(context_.folder, name, mark_);
+        FileOutcome outcome = removeSuffix(context_.folder, name, mark_, context_.listedAs(name));
         if (outcome.succeeded() && withoutSuffix(name, mark_) != name)
             renamed_.push_back(name);
         return outcome;
@@ -57,7 +57,8 @@ private:
     {
         IntentRecord record;
         for (const std::string& name : context_.names) {
-            if (const SuffixRemovalPlan plan = planSuffixRemoval(context_.folder, name, mark_); plan.renames())
+            if (const SuffixRemovalPlan plan = planSuffixRemoval(context_.folder, name, mark_, context_.listedAs(name));
+                plan.renames())
                 record.renames.push_back({name, plan.newName});
         }
         return record;
@@ -87,7 +88,7 @@ std::string withoutSuffix(std::string_view fileName, std::string_view mark)
 }
 
 SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const std::string& name,
-                                    std::string_view mark)
+                                    std::string_view mark, const Listed& listed)
 {
     SuffixRemovalPlan plan;
     plan.oldPath = folder / pathFromUtf8(name);
@@ -106,6 +107,10 @@ SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const s
     // selection was made is not the user's to rename.
     if (newName.empty())
         return cannotRename(Reason::NoNameLeft);
+    // A rename changes the name itself, never what a link leads to; but a
+    // folder swapped for a link since the walk leads to other names.
+    if (const std::optional<FileIdentity> now = identityOfName(plan.oldPath); listed && now && now != listed)
+        return cannotRename(Reason::ChangedSinceListed);
     if (!isExistingFile(plan.oldPath)) {
         std::error_code error;
         return cannotRename(std::filesystem::exists(plan.oldPath, error) ? Reason::NotAFile : Reason::NoSuchFile);
@@ -120,9 +125,10 @@ SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const s
     return plan;
 }
 
-FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark)
+FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark,
+                         const Listed& listed)
 {
-    const SuffixRemovalPlan plan = planSuffixRemoval(folder, name, mark);
+    const SuffixRemovalPlan plan = planSuffixRemoval(folder, name, mark, listed);
     if (!plan.renames())
         return plan.outcome;
     if (!renameWithoutReplacing(plan.oldPath, plan.newPath)) {

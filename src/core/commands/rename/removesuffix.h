@@ -20,7 +20,8 @@ std::string withoutSuffix(std::string_view fileName, std::string_view mark);
 
 // What Remove ! would do with the file `name` of `folder`: the new name, or
 // the outcome that it stays as it is (unchanged, or refused with the reason).
-// The dry run shows it; the real run carries it out.
+// The dry run shows it; the real run carries it out. A name a walk `listed`
+// is renamed only while it names the file listed.
 struct SuffixRemovalPlan {
     FileOutcome outcome;  // done when the file is to be renamed
     std::filesystem::path oldPath;
@@ -30,12 +31,13 @@ struct SuffixRemovalPlan {
     bool renames() const { return outcome.kind == FileOutcome::Kind::Done && !newName.empty(); }
 };
 SuffixRemovalPlan planSuffixRemoval(const std::filesystem::path& folder, const std::string& name,
-                                    std::string_view mark);
+                                    std::string_view mark, const Listed& listed = {});
 
 // Renames the file `name` of `folder` to its name without `mark`. A file of
 // that name already there is never replaced. A name without the mark is
 // left alone.
-FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark);
+FileOutcome removeSuffix(const std::filesystem::path& folder, const std::string& name, std::string_view mark,
+                         const Listed& listed = {});
 
 // The Remove ! and Remove !!s commands over the file list's selection.
 BatchResult runRemoveExcl(BatchContext& context);

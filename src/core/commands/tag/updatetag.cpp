@@ -94,17 +94,19 @@ FileOutcome settleTag(WrittenTag& written)
 // The file with its new ID3v2 tag, which no longer fits where the old one
 // was, in a new file that takes its place once whole and on the disk.
 FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string& name, File& file,
-                           std::int64_t length, bool endsInTag, std::int64_t oldTagSize,
+                           const Listed& listed, std::int64_t length, bool endsInTag, std::int64_t oldTagSize,
                            const std::vector<std::byte>& newTag, const TagRecord& record)
 {
     OutputFile output(path);
+    if (listed)
+        output.replacesOnly(*listed);
     const std::int64_t audio = length - oldTagSize - (endsInTag ? TagSize : 0);
     CopyBuffer buffer = makeCopyBuffer();
     const bool written = output.isOpen() && file.seek(oldTagSize)
                       && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
                       && output.file().write(record.data(), record.size());
     if (!written || !output.commit())
-        return cannotTag(name, systemFailureReason());
+        return cannotTag(name, output.replacedFileChanged() ? Reason::ChangedSinceListed : systemFailureReason());
     return {};
 }
 
@@ -155,16 +157,17 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
 
 // The file as Set Tag opens it (read-write, or only for reading to plan),
 // with the reading; else the failure outcome.
-FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const TagInputs& inputs, File& file,
-                       TagReading& reading)
+FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const Listed& listed, const TagInputs& inputs,
+                       File& file, TagReading& reading)
 {
     const std::string name = fileNameText(path);
     // Root may write anything; the owner's write bit says what the user meant.
     if (isReadOnly(path))
         return cannotTag(name, Reason::ReadOnly);
-    file = File::open(path, mode);
+    FailureReason failure;
+    file = File::open(path, mode, listed, failure);
     if (!file.isOpen())
-        return cannotTag(name, openFailureReason(path));
+        return cannotTag(name, failure);
     reading.length = file.size();
     if (reading.length < 0 || !readExistingTag(file, reading.length, reading.existingTag))
         return cannotTag(name, systemFailureReason());
@@ -204,6 +207,7 @@ InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std:
 struct PlannedTag {
     std::string name;
     std::filesystem::path path;
+    Listed listed;
     File file;
     TagReading reading;
     FileOutcome refusal;
@@ -221,12 +225,13 @@ struct PlannedTag {
     }
 };
 
-PlannedTag prepareTag(const std::filesystem::path& path, const TagInputs& inputs)
+PlannedTag prepareTag(const std::filesystem::path& path, const Listed& listed, const TagInputs& inputs)
 {
     PlannedTag plan;
     plan.name = fileNameText(path);
     plan.path = path;
-    plan.refusal = openForTag(path, File::Mode::ReadWrite, inputs, plan.file, plan.reading);
+    plan.listed = listed;
+    plan.refusal = openForTag(path, File::Mode::ReadWrite, listed, inputs, plan.file, plan.reading);
     if (!plan.refusal.succeeded())
         return plan;
     plan.untouchedLine = untouchedTagLine(plan.reading.id3v2.kind, plan.name);
@@ -248,8 +253,9 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional
     }
     const TagReading& reading = plan.reading;
     if (reading.rewritesFile())
-        return rewriteWithTag(plan.path, plan.name, plan.file, reading.length, reading.existingTag.has_value(),
-                              static_cast<std::int64_t>(reading.id3v2Tag.size()), reading.id3v2.tag, reading.record);
+        return rewriteWithTag(plan.path, plan.name, plan.file, plan.listed, reading.length,
+                              reading.existingTag.has_value(), static_cast<std::int64_t>(reading.id3v2Tag.size()),
+                              reading.id3v2.tag, reading.record);
     const std::int64_t offset = reading.id3v1Offset();
     if (!writeRecordAt(plan.file, offset, reading.record)) {
         const FailureReason reason = systemFailureReason();
@@ -356,7 +362,7 @@ private:
         planned_.clear();
         next_ = 0;
         for (const std::string& name : groupFrom(first))
-            planned_.push_back(prepareTag(context_.folder / pathFromUtf8(name), inputs_));
+            planned_.push_back(prepareTag(context_.folder / pathFromUtf8(name), context_.listedAs(name), inputs_));
         // Where no record can be written (a folder that takes no new file),
         // the tags are written as before: they are still flushed, only a
         // power cut in the moment before leaves what it leaves.
@@ -381,7 +387,7 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
 {
     WrittenTag written;
     std::optional<InPlaceTag> inPlace;
-    PlannedTag plan = prepareTag(path, inputs);
+    PlannedTag plan = prepareTag(path, {}, inputs);
     FileOutcome outcome = writePlannedTag(plan, written, inPlace);
     if (!outcome.succeeded())
         return outcome;
@@ -398,12 +404,12 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
     return outcome;
 }
 
-TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs)
+TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs, const Listed& listed)
 {
     File file;
     TagReading reading;
     TagPlan plan;
-    plan.outcome = openForTag(path, File::Mode::Read, inputs, file, reading);
+    plan.outcome = openForTag(path, File::Mode::Read, listed, inputs, file, reading);
     if (!plan.outcome.succeeded())
         return plan;
     plan.record = reading.record;

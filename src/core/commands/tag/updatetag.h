@@ -32,7 +32,8 @@ struct TagPlan {
     // written anew.
     bool rewritesFile = false;
 };
-TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs);
+// A file a walk `listed` is opened as listed (see Listed).
+TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs, const Listed& listed = {});
 
 // The Set Tag command over the file list's selection. It leaves the list as
 // it is, selection included.

@@ -9,12 +9,13 @@
 
 namespace kelbrin::platform {
 
-Handle openExisting(const std::filesystem::path& path, File::Mode mode)
+Handle openExisting(const std::filesystem::path& path, File::Mode mode, FinalLink link)
 {
     // Without O_NONBLOCK, a named pipe that has taken a listed file's name
     // would hold the program in open() until some writer came; ordinary
     // files, the only ones let through below, ignore the flag.
-    const int flags = (mode == File::Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+    const int flags = (mode == File::Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK
+                    | (link == FinalLink::Refused ? O_NOFOLLOW : 0);
     const int handle = retryOnInterrupt([&] { return ::open(path.c_str(), flags); });
     if (handle < 0)
         return NoHandle;

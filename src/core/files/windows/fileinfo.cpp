@@ -33,4 +33,12 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
     return platform::identityFrom(info);
 }
 
+std::optional<FileIdentity> identityOfName(const std::filesystem::path& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!platform::informationOf(path, info, false))
+        return std::nullopt;
+    return platform::identityFrom(info);
+}
+
 }  // namespace kelbrin

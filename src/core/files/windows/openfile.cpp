@@ -20,15 +20,34 @@ bool isOrdinaryFile(HANDLE handle)
 
 DWORD transferSize(std::size_t size) { return static_cast<DWORD>(std::min(size, LargestTransfer)); }
 
+HANDLE openAt(const std::filesystem::path& path, bool readOnly, DWORD flags)
+{
+    return ::CreateFileW(path.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, ShareEverything,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
 }  // namespace
 
-Handle openExisting(const std::filesystem::path& path, File::Mode mode)
+Handle openExisting(const std::filesystem::path& path, File::Mode mode, FinalLink link)
 {
     const bool readOnly = mode == File::Mode::Read;
-    const HANDLE handle = ::CreateFileW(path.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                                        ShareEverything, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = openAt(path, readOnly, link == FinalLink::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     if (handle == INVALID_HANDLE_VALUE)
         return NoHandle;
+    if (link == FinalLink::Refused && isReparsePoint(handle)) {
+        // A link is refused; any other reparse point (a file kept in the
+        // cloud, say) is opened as the file it is, which the caller then
+        // checks to be the one it listed.
+        const bool refused = isLink(handle);
+        ::CloseHandle(handle);
+        if (refused) {
+            ::SetLastError(ERROR_CANT_ACCESS_FILE);
+            return NoHandle;
+        }
+        handle = openAt(path, readOnly, 0);
+        if (handle == INVALID_HANDLE_VALUE)
+            return NoHandle;
+    }
     if (!isOrdinaryFile(handle)) {
         ::CloseHandle(handle);
         return NoHandle;
