@@ -47,6 +47,16 @@ inline std::string cannotWrite(std::string_view name) { return "Cannot write: " 
 inline std::string wouldOverwriteInput(std::string_view name) { return "Would overwrite the input: " + std::string(name); }
 inline std::string tooLarge(std::string_view name) { return std::string(name) + " is too large"; }
 inline std::string notPutBack(std::string_view name) { return std::string(name) + " could not be put back as it was"; }
+// The change is in place, but the disk reported an error when its folder was
+// flushed: a power cut before the disk catches up could still take it back.
+inline std::string writtenNotConfirmed(std::string_view name)
+{
+    return "Written, but not confirmed on the disk: " + std::string(name);
+}
+inline std::string renamedNotConfirmed(std::string_view name)
+{
+    return "Renamed, but not confirmed on the disk: " + std::string(name);
+}
 
 // Tags, playlists and renaming.
 inline constexpr std::string_view TagsInserted = "TAGs inserted.";

@@ -245,7 +245,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         return failed(secondFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(second.name)
                                                     : cannotWrite(second.name));
     case PairCommit::NotConfirmed:
-        return failed(cannotWrite(first.name) + "\n" + cannotWrite(second.name));
+        return notConfirmed({first.name, second.name}, reason);
     case PairCommit::FirstNotRestored:
         return failed(cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
     case PairCommit::Done:

@@ -103,9 +103,13 @@ FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string&
     const bool written = output.isOpen() && file.seek(oldTagSize)
                       && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
                       && output.file().write(record.data(), record.size());
-    if (!written || !output.commit())
+    if (!written)
         return cannotTag(name, systemFailureReason());
-    return {};
+    const Commit committed = output.commit();
+    if (committed.notConfirmedOnDisk())
+        return FileOutcome::notConfirmed(messages::withReason(messages::writtenNotConfirmed(name), committed.reason),
+                                         committed.reason.code);
+    return committed ? FileOutcome{} : cannotTag(name, committed.reason);
 }
 
 // The line for an ID3v2 tag that is left as it was, the ID3v1 tag written.
