@@ -852,6 +852,41 @@ std::string jsonValue(const std::string& json, const fs::path& folder, const std
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string hexOf(std::string_view bytes)
+{
+    static constexpr std::string_view Digits = "0123456789abcdef";
+    std::string hex;
+    for (const char byte : bytes) {
+        hex += Digits[static_cast<unsigned char>(byte) >> 4];
+        hex += Digits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return hex;
+}
+
+// Names are bytes that need not be UTF-8, nor free of control characters;
+// JSON is UTF-8 with control characters escaped. A name that is not UTF-8
+// shows U+FFFD in its field and its stored bytes in base64 beside it.
+TEST(CommandLine, ShowJsonIsValidUtf8WhateverTheNames)
+{
+    TempFolder tree;
+    const std::string latin1 = "caf\xe9 \xff\xfe.mp3";
+    const std::string controls = "tab\tand\x01.mp3";
+    write(tree.path() / Album / latin1, standardStream(BytesPerSecond));
+    write(tree.path() / Album / controls, standardStream(BytesPerSecond));
+
+    const CliRun json = runCli({"show", "--json", "Band/Live"}, tree.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_TRUE(contains(json.out, "tab\\tand\\u0001.mp3")) << json.out;
+    const std::string odd = "[e for e in d if 'fileBytes' in e]";
+    const std::string plain = "[e for e in d if 'fileBytes' not in e]";
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "(len(" + odd + "), len(" + plain + "))"), "(1, 1)");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), odd + "[0]['file'].encode().hex()"),
+              hexOf("Band/Live/caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD.mp3"));
+    const std::string storedBytes = "__import__('base64').b64decode(" + odd + "[0]['fileBytes'], validate=True)";
+    EXPECT_EQ(jsonValue(json.out, tree.path(), storedBytes + ".hex()"), hexOf("Band/Live/" + latin1));
+    EXPECT_EQ(jsonValue(json.out, tree.path(), plain + "[0]['file'].encode().hex()"), hexOf("Band/Live/" + controls));
+}
+
 TEST(CommandLine, ShowPrintsWhatTheTagsHold)
 {
     TempFolder tree;
