@@ -8,6 +8,7 @@
 #include "editor_fixtures.h"
 #include "files/failurereason.h"
 #include "folderflushfault.h"
+#include "formats/id3v2/textframe.h"
 #include "id3v2builder.h"
 #include "folderstate.h"
 #include "commands/playlist/createm3u.h"
@@ -296,6 +297,9 @@ class FolderFlushAfterRename : public testing::TestWithParam<UnconfirmedCase> {}
 TEST_P(FolderFlushAfterRename, LeavesTheChangeAndSaysTheDiskHasNotConfirmedIt)
 {
     const UnconfirmedCase& unconfirmed = GetParam();
+    // Set Tag rewrites a file only for a new ID3v2 tag.
+    if (unconfirmed.name == std::string("SetTag") && !canRenderId3v2Frames())
+        GTEST_SKIP() << "built without TagLib: ID3v2 tags are left as they are";
     const std::vector<CommandCase> commands = commandCases();
     const auto command = std::find_if(commands.begin(), commands.end(), [&](const CommandCase& c) {
         return std::string(c.name) == unconfirmed.name;
