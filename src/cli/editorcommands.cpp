@@ -203,7 +203,7 @@ int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
         runJoin(pair, baseName, invocation.adjust, buffer, &progress, reachOf(invocation), style);
     progress.filesDone();
     // As the editor tells how its output was made.
-    if (invocation.adjust && outcome.succeeded() && !invocation.dryRun)
+    if (invocation.adjust && outcome.wroteOutputs() && !invocation.dryRun)
         output.statusLine(std::string(messages::JoinAdjusted));
     return finishEdit(invocation, outcome, outputsOf(pair, baseName, {joinedEnding(pair, style)}), output);
 }

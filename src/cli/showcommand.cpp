@@ -1,17 +1,16 @@
 #include "cli/commands.h"
 
 #include "cli/clitexts.h"
+#include "cli/jsontext.h"
 #include "cli/tally.h"
 #include "cli/worklist.h"
 #include "commands/tag/readtags.h"
-#include "commands/tag/utf8text.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 
 namespace kelbrin::cli {
@@ -30,30 +29,6 @@ constexpr std::array<Field, 6> Fields{{
 
 constexpr const char* NotReadWithoutLibrary = "(frames not read: built without TagLib)";
 
-// JSON strings are UTF-8: a byte of a name that is not becomes U+FFFD.
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t start = position;
-        const std::optional<char32_t> c = nextCharacter(text, position);
-        if (!c) {
-            out += "\xEF\xBF\xBD";
-        } else if (*c == '"' || *c == '\\') {
-            out += '\\';
-            out += static_cast<char>(*c);
-        } else if (*c < 0x20) {
-            std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(*c));
-            out += escaped.data();
-        } else {
-            out.append(text.substr(start, position - start));
-        }
-    }
-    return out + "\"";
-}
-
 std::string jsonFields(const TagText& text)
 {
     std::string out;
@@ -64,7 +39,7 @@ std::string jsonFields(const TagText& text)
 
 std::string jsonOf(const std::string& shown, const FileTags& tags)
 {
-    std::string out = "{\"file\": " + jsonString(shown) + ", \"id3v1\": ";
+    std::string out = "{" + jsonNameMembers("file", shown) + ", \"id3v1\": ";
     out += tags.id3v1 ? "{" + jsonFields(*tags.id3v1).substr(2) + "}" : "null";
     out += ", \"id3v2\": ";
     if (tags.id3v2Version.empty())

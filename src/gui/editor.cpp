@@ -273,7 +273,7 @@ void TFormEditor::ButtonJoinClick()
             return kelbrin::runJoin(pair_, baseName, adjust, buffer, &progress, kelbrin::EditReach::Write, style);
         });
     // The status log says how the output was made.
-    if (adjust && outcome.succeeded())
+    if (adjust && outcome.wroteOutputs())
         statusLog_->addLine(std::string(kelbrin::messages::JoinAdjusted));
     finishEdit(outcome);
 }
@@ -299,11 +299,12 @@ void TFormEditor::finishEdit(const kelbrin::EditOutcome& outcome)
     // A cancelled edit has written nothing, and the pair is still loaded for another try.
     if (outcome.cancelled)
         return;
-    if (!outcome.error.empty()) {
+    if (!outcome.error.empty())
         prompts_.error(outcome.error);
-        return;
-    }
-    accept();
+    // Outputs that are in place, though the disk has not confirmed them,
+    // are the edit's work done: the dialog closes as after a success.
+    if (outcome.wroteOutputs())
+        accept();
 }
 
 void TFormEditor::FormHide() { pair_.close(); }

@@ -33,6 +33,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 
 namespace kelbrin::test {
@@ -798,6 +799,72 @@ TEST(CommandLine, TagRefusesFilesThatHoldNoAudioAndLeavesThemAlone)
     EXPECT_EQ(readAll(album / "01 Intro.mp3").size(), BytesPerSecond + 128);
 }
 
+// Sets a variable of the environment for the programs started while in scope.
+class ChildEnvironment {
+public:
+    ChildEnvironment(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* earlier = std::getenv(name))
+            earlier_ = earlier;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ChildEnvironment()
+    {
+        if (earlier_)
+            ::setenv(name_, earlier_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> earlier_;
+};
+
+// The disk takes the new names but fails to flush their folder: each change
+// stays as a run on a sound disk makes it, is told on standard error as not
+// confirmed, and counts as failed.
+TEST(CommandLine, ChangesTheDiskDoesNotConfirmAreToldAndCountedFailed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> errLines;
+    };
+    const std::string written = "Written, but not confirmed on the disk: ";
+    const Case cases[] = {
+        {"convert", {"convert", "Band/Live/01 Intro.mp3"},
+         {written + "01 Intro.wav (disk error)", "0 converted, 0 unchanged, 0 skipped, 1 failed"}},
+        {"remove-mark", {"remove-mark", "Band/Live/02 Wildfire!.mp3"},
+         {"Renamed, but not confirmed on the disk: 02 Wildfire!.mp3 (disk error)",
+          "0 renamed, 0 unchanged, 0 skipped, 1 failed"}},
+        {"tag rewrites a file whose ID3v2 tag outgrows its room", {"tag", "--add-id3v2", "Band/Live/01 Intro.mp3"},
+         {written + "01 Intro.mp3 (disk error)", "0 tagged, 0 unchanged, 0 skipped, 1 failed"}},
+        {"cut", {"cut", "Band/Live/01 Intro.mp3", "0:01", "-o", "part"},
+         {written + "part1.wav (disk error) " + written + "part2.wav (disk error)",
+          "0 cut, 0 unchanged, 0 skipped, 1 failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwinTrees trees([](const fs::path& root) { makeAlbum(root / Album); });
+        ASSERT_EQ(runCli(c.arguments, trees.window).exitCode, 0);
+        CliRun run;
+        {
+            const ChildEnvironment preload("LD_PRELOAD", FAIL_FOLDER_FLUSH_PATH);
+            // A sanitizer's runtime would rather be loaded first.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            const ChildEnvironment loadOrder("ASAN_OPTIONS",
+                                             std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0");
+            run = runCli(c.arguments, trees.cli);
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.errLines(), c.errLines);
+        EXPECT_EQ(snapshot(trees.cli), snapshot(trees.window));
+    }
+}
+
 // A JSON value of the output, as Python's json module reads it: the test
 // does not parse JSON itself.
 std::string jsonValue(const std::string& json, const fs::path& folder, const std::string& expression)
@@ -811,6 +878,41 @@ std::string jsonValue(const std::string& json, const fs::path& folder, const std
         return "(not JSON)";
     std::ifstream in(out, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string hexOf(std::string_view bytes)
+{
+    static constexpr std::string_view Digits = "0123456789abcdef";
+    std::string hex;
+    for (const char byte : bytes) {
+        hex += Digits[static_cast<unsigned char>(byte) >> 4];
+        hex += Digits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return hex;
+}
+
+// Names are bytes that need not be UTF-8, nor free of control characters;
+// JSON is UTF-8 with control characters escaped. A name that is not UTF-8
+// shows U+FFFD in its field and its stored bytes in base64 beside it.
+TEST(CommandLine, ShowJsonIsValidUtf8WhateverTheNames)
+{
+    TempFolder tree;
+    const std::string latin1 = "caf\xe9 \xff\xfe.mp3";
+    const std::string controls = "tab\tand\x01.mp3";
+    write(tree.path() / Album / latin1, standardStream(BytesPerSecond));
+    write(tree.path() / Album / controls, standardStream(BytesPerSecond));
+
+    const CliRun json = runCli({"show", "--json", "Band/Live"}, tree.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_TRUE(contains(json.out, "tab\\tand\\u0001.mp3")) << json.out;
+    const std::string odd = "[e for e in d if 'fileBytes' in e]";
+    const std::string plain = "[e for e in d if 'fileBytes' not in e]";
+    EXPECT_EQ(jsonValue(json.out, tree.path(), "(len(" + odd + "), len(" + plain + "))"), "(1, 1)");
+    EXPECT_EQ(jsonValue(json.out, tree.path(), odd + "[0]['file'].encode().hex()"),
+              hexOf("Band/Live/caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD.mp3"));
+    const std::string storedBytes = "__import__('base64').b64decode(" + odd + "[0]['fileBytes'], validate=True)";
+    EXPECT_EQ(jsonValue(json.out, tree.path(), storedBytes + ".hex()"), hexOf("Band/Live/" + latin1));
+    EXPECT_EQ(jsonValue(json.out, tree.path(), plain + "[0]['file'].encode().hex()"), hexOf("Band/Live/" + controls));
 }
 
 TEST(CommandLine, ShowPrintsWhatTheTagsHold)

@@ -6,6 +6,9 @@
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
 #include "editor_fixtures.h"
+#include "files/failurereason.h"
+#include "folderflushfault.h"
+#include "formats/id3v2/textframe.h"
 #include "id3v2builder.h"
 #include "folderstate.h"
 #include "commands/playlist/createm3u.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -197,6 +201,136 @@ TEST_P(EveryFault, KeepsEveryFileWholeAndTellsWhatFailed)
 
 INSTANTIATE_TEST_SUITE_P(Commands, EveryFault, testing::ValuesIn(commandCases()),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// --- A change in place whose folder the disk does not flush -------------------
+
+// What a command showed, and how it counted its files: for Cut and Join,
+// done when the outputs are in place, failed when the box tells of a failure.
+struct Told {
+    std::vector<std::string> report;
+    int done = 0;
+    int failed = 0;
+};
+using TellingRun = std::function<Told(const fs::path& album, const std::vector<std::string>& names)>;
+
+TellingRun counted(std::function<BatchResult(WindowContext&)> command)
+{
+    return [command](const fs::path& album, const std::vector<std::string>& names) {
+        BatchRun run(album, allSelected(names));
+        const BatchResult result = command(run.context);
+        return Told{run.report(), result.done, result.failed};
+    };
+}
+
+TellingRun edited(std::function<EditOutcome(FilePair&, CopyBuffer&)> command)
+{
+    return [command](const fs::path& album, const std::vector<std::string>& names) {
+        FilePair pair;
+        if (const PairLoadResult load = pair.load(album, names.at(0), names.size() > 1 ? names[1] : std::string());
+            !load.loaded)
+            return Told{{load.error}};
+        CopyBuffer buffer = makeCopyBuffer();
+        const EditOutcome outcome = command(pair, buffer);
+        return Told{{outcome.error}, outcome.wroteOutputs() ? 1 : 0, outcome.succeeded() ? 0 : 1};
+    };
+}
+
+struct UnconfirmedCase {
+    const char* name;  // the command of commandCases(), whose fixture it takes
+    TellingRun run;
+    // What the command tells, "*" standing for the disk's reason.
+    std::vector<std::string> report;
+    int done = 0;
+    int failed = 0;
+};
+
+void PrintTo(const UnconfirmedCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<UnconfirmedCase> unconfirmedCases()
+{
+    const TagInputs tagInputs{.artist = "Artist", .album = "Album", .year = "2024", .comment = "c"};
+    const std::string problems = "error: Problems while writing";
+    return {
+        {"Convert", counted([](WindowContext& c) { return runConvert(c); }),
+         {"Not \".mp3\": b.wav", "Not \".mp3\": c.txt", "Written, but not confirmed on the disk: a.wav (*)",
+          "Written, but not confirmed on the disk: b.wav (*)", problems, problems, "information: Conversion completed"},
+         0, 2},
+        {"ToMp3", counted([](WindowContext& c) { return runToMp3(c); }),
+         {"Not \".wav\": b.mp3", "Written, but not confirmed on the disk: a.mp3 (*)",
+          "Written, but not confirmed on the disk: b.mp3 (*)", problems, problems, "information: Conversion completed"},
+         0, 2},
+        // Only the tag that grows out of its room rewrites the file.
+        {"SetTag", counted([tagInputs](WindowContext& c) { return runSetTag(c, tagInputs); }),
+         {"Written, but not confirmed on the disk: 04 d.mp3 (*)", "TAGs inserted."}, 3, 1},
+        // The parent playlist goes into another folder, flushed on its own.
+        {"CreateM3u", counted([](WindowContext& c) { return runCreateM3u(c, "Artist"); }),
+         {"Written, but not confirmed on the disk: Album.m3u (*)", "m3u written."}, 3, 1},
+        {"RemoveExcl", counted([](WindowContext& c) { return runRemoveExcl(c); }),
+         {"Renamed, but not confirmed on the disk: a!.mp3 (*)", "Renamed, but not confirmed on the disk: b!.mp3 (*)",
+          "! removed."},
+         0, 2},
+        {"RemoveExclExcls", counted([](WindowContext& c) { return runRemoveExclExcls(c); }),
+         {"Renamed, but not confirmed on the disk: x!!s.mp3 (*)",
+          "Renamed, but not confirmed on the disk: y!!s.wav (*)", "!!s removed."},
+         0, 2},
+        {"Cut", edited([](FilePair& pair, CopyBuffer& buffer) { return runCut(pair, "cut", " 0:02,000", buffer); }),
+         {"Written, but not confirmed on the disk: cut1.wav (*)\n"
+          "Written, but not confirmed on the disk: cut2.wav (*)"},
+         1, 1},
+        {"Join", edited([](FilePair& pair, CopyBuffer& buffer) { return runJoin(pair, "joined", true, buffer); }),
+         {"Written, but not confirmed on the disk: joined.wav (*)"}, 1, 1},
+    };
+}
+
+std::string withDiskReason(std::string line)
+{
+    const std::string reason = reasonForError(diskErrorCode()).words;
+    for (std::size_t at = line.find("(*)"); at != std::string::npos; at = line.find("(*)", at + reason.size()))
+        line.replace(at + 1, 1, reason);
+    return line;
+}
+
+class FolderFlushAfterRename : public testing::TestWithParam<UnconfirmedCase> {};
+
+// The change is in place and stays so; it is told as written (or renamed)
+// but not confirmed, and counted failed, not as a change that was never made.
+TEST_P(FolderFlushAfterRename, LeavesTheChangeAndSaysTheDiskHasNotConfirmedIt)
+{
+    const UnconfirmedCase& unconfirmed = GetParam();
+    // Set Tag rewrites a file only for a new ID3v2 tag.
+    if (unconfirmed.name == std::string("SetTag") && !canRenderId3v2Frames())
+        GTEST_SKIP() << "built without TagLib: ID3v2 tags are left as they are";
+    const std::vector<CommandCase> commands = commandCases();
+    const auto command = std::find_if(commands.begin(), commands.end(), [&](const CommandCase& c) {
+        return std::string(c.name) == unconfirmed.name;
+    });
+    ASSERT_NE(command, commands.end());
+    FolderSnapshot meant;
+    {
+        TempFolder clean;
+        command->run(clean.path() / AlbumFolder, build(clean.path(), command->fixture));
+        meant = snapshot(clean.path());
+    }
+
+    TempFolder folder;
+    const std::vector<std::string> names = build(folder.path(), command->fixture);
+    Told told;
+    {
+        FolderFlushFault fault;
+        told = unconfirmed.run(folder.path() / AlbumFolder, names);
+        ASSERT_TRUE(fault.fired());
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : unconfirmed.report)
+        expected.push_back(withDiskReason(line));
+    EXPECT_EQ(told.report, expected);
+    EXPECT_EQ(told.done, unconfirmed.done);
+    EXPECT_EQ(told.failed, unconfirmed.failed);
+    EXPECT_EQ(snapshot(folder.path()), meant) << "every change stays as the command made it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FolderFlushAfterRename, testing::ValuesIn(unconfirmedCases()),
+                         [](const testing::TestParamInfo<UnconfirmedCase>& info) { return info.param.name; });
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "gui/editor.h"
 #include "gui/controls/gaplesschoice.h"
 #include "editor_fixtures.h"
+#include "folderflushfault.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -193,6 +194,29 @@ TEST_F(EditorDialog, CutWritesBothPartsAndCloses)
     click(editor.ButtonCut);
 
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_FALSE(editor.pair().isLoaded());
+    EXPECT_EQ(folder.read("NewFileName1.wav"), wrapped(slice(stream, 0, 640'000)));
+    EXPECT_EQ(folder.read("NewFileName2.wav"), wrapped(concat({frameStart(), slice(stream, 640'000)})));
+}
+
+// Both parts took their names before the disk failed to flush the folder:
+// the box says so, and the dialog closes, since the parts are there.
+TEST_F(EditorDialog, CutPartsTheDiskDoesNotConfirmAreToldAndTheDialogCloses)
+{
+    const Bytes stream = standardStream(1'600'000);
+    folder.write("a.mp3", stream);
+    open("a.mp3");
+    typeCutPosition("0040000");
+    {
+        FolderFlushFault fault;
+        click(editor.ButtonCut);
+        ASSERT_TRUE(fault.fired());
+    }
+    EXPECT_EQ(prompts.boxes, std::vector<std::string>{
+                                 "error: Written, but not confirmed on the disk: NewFileName1.wav (disk error)\n"
+                                 "Written, but not confirmed on the disk: NewFileName2.wav (disk error)"});
     EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_FALSE(editor.pair().isLoaded());

@@ -4,6 +4,7 @@
 #include "files/temporaryname.h"
 #include "formats/riff/waveheader.h"
 #include "childprocess.h"
+#include "folderflushfault.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -205,6 +206,25 @@ TEST_F(MainWindowCommands, ConvertThenToMp3GivesTheFilesBack)
     click(window.ButtontoMp3);
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_EQ(folder.read("a.mp3"), stream);
+}
+
+// The disk takes the output's name, then fails to flush the folder: the file
+// is there, and the window says so with the box of a write problem.
+TEST_F(MainWindowCommands, AnOutputTheDiskDoesNotConfirmIsToldWithTheWriteBox)
+{
+    folder.write("a.mp3", standardStream(20'000));
+    window.FormPaint();
+    click(window.SelectAll);
+    {
+        FolderFlushFault fault;
+        click(window.Convert);
+        ASSERT_TRUE(fault.fired());
+    }
+    EXPECT_EQ(logLines(), QStringList{"Written, but not confirmed on the disk: a.wav (disk error)"});
+    EXPECT_EQ(prompts.boxes,
+              (std::vector<std::string>{"error: Problems while writing", "information: Conversion completed"}));
+    EXPECT_EQ(listed(), (QStringList{"a.mp3", "a.wav"}));
+    EXPECT_EQ(folder.read("a.wav").size(), 20'000 + kelbrin::wave::HeaderSize);
 }
 
 TEST_F(MainWindowCommands, NothingSelectedAsksToChooseAFile)

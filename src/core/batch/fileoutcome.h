@@ -30,6 +30,10 @@ struct FileOutcome {
     // Why a refused or failed file was, where the file layer said why, so
     // that a front end can act on it; its words are in the status line.
     Reason reason = Reason::None;
+    // A failed file whose change is in place all the same (its new name, or
+    // the output under its name): only the flush of its folder failed, so the
+    // disk has not confirmed it. Nothing was undone.
+    bool inPlace = false;
 
     bool succeeded() const { return kind == Kind::Done || kind == Kind::Unchanged; }
 
@@ -45,6 +49,10 @@ struct FileOutcome {
     static FileOutcome writeFailed(std::string line, Reason why = Reason::None)
     {
         return {std::move(line), true, Kind::Failed, why};
+    }
+    static FileOutcome notConfirmed(std::string line, Reason why)
+    {
+        return {std::move(line), false, Kind::Failed, why, true};
     }
     static FileOutcome cancelled() { return {{}, false, Kind::Cancelled}; }
 };

@@ -1,5 +1,6 @@
 #include "files/outputfile.h"
 
+#include "files/failurereason.h"
 #include "files/filesystem.h"
 
 #include <algorithm>
@@ -52,9 +53,13 @@ bool OutputFile::putInPlace()
     return temporary_.putInPlace(finalPath_);
 }
 
-bool OutputFile::commit()
+Commit OutputFile::commit()
 {
-    return flush() && putInPlace() && flushFolder(folderOf(finalPath_));
+    if (!flush() || !putInPlace())
+        return Commit::failed(systemFailureReason());
+    if (!flushFolder(folderOf(finalPath_)))
+        return Commit::notConfirmed(systemFailureReason());
+    return {};
 }
 
 OutputTarget checkOutputTarget(const std::filesystem::path& output,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/commit.h"
 #include "files/file.h"
 #include "files/temporaryfile.h"
 
@@ -53,7 +54,7 @@ public:
     // final name is then untouched.
     bool putInPlace();
     // All of the above for one output, and the folder flushed after.
-    bool commit();
+    Commit commit();
 
 private:
     std::filesystem::path finalPath_;

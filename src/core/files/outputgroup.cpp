@@ -51,7 +51,7 @@ void OutputGroup::commit()
             continue;
         const FailureReason reason = systemFailureReason();
         for (const std::filesystem::path& path : placed)
-            failed_.push_back({path, reason});
+            failed_.push_back({path, reason, true});
     }
     waiting_.clear();
     waitingBytes_ = 0;

@@ -38,6 +38,8 @@ public:
     struct Failure {
         std::filesystem::path finalPath;
         FailureReason reason;
+        // It has its name all the same: only the flush of its folder failed.
+        bool inPlace = false;
     };
     // The outputs that failed since the last call, in the order seen.
     std::vector<Failure> takeFailures() { return std::exchange(failed_, {}); }

@@ -87,18 +87,18 @@ bool isFolder(const std::filesystem::path& path)
 
 }  // namespace
 
-PairCommit commitBoth(OutputFile& first, OutputFile& second, std::string* reason)
+PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reason)
 {
     const auto failedNow = [reason](PairCommit commit) {
         if (reason != nullptr)
-            *reason = systemFailureReason().words;
+            *reason = systemFailureReason();
         return commit;
     };
     // A folder in the way of the second name is the one failure that can be
     // seen before anything is replaced.
     const auto folderInTheWay = [reason](PairCommit commit) {
         if (reason != nullptr)
-            *reason = wordsFor(Reason::FolderHasTheName);
+            *reason = Reason::FolderHasTheName;
         return commit;
     };
     if (isFolder(second.finalPath()))
@@ -150,12 +150,12 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second, std::string* reason
     if (kept.needed)
         removeFile(kept.path);
     // Both parts are whole in their places; should the disk fail to take
-    // their names, undoing would ask the same disk for more, so the failure
-    // is told and the parts stay.
+    // their names, undoing would ask the same disk for more, so the parts
+    // stay and the front end says that the disk has not confirmed them.
     if (!flushFolder(folderOf(first.finalPath())))
-        return failedNow(PairCommit::NotFlushed);
+        return failedNow(PairCommit::NotConfirmed);
     if (folderOf(second.finalPath()) != folderOf(first.finalPath()) && !flushFolder(folderOf(second.finalPath())))
-        return failedNow(PairCommit::NotFlushed);
+        return failedNow(PairCommit::NotConfirmed);
     return PairCommit::Done;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "files/outputfile.h"
-
-#include <string>
+#include "files/reason.h"
 
 namespace kelbrin {
 
@@ -10,12 +9,12 @@ namespace kelbrin {
 // their new files, or both keep what they had. Only when undoing the first
 // fails too does the first name keep its new file alone (FirstNotRestored);
 // an earlier file there then waits under a hidden name in the same folder.
-// NotFlushed: both are in place, but the disk reported an error while
-// taking their names.
-enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored, NotFlushed };
+// NotConfirmed: both are in place, but the disk reported an error while
+// taking their names (see Commit::Kind::NotConfirmed).
+enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored, NotConfirmed };
 
 // `reason` receives the system's reason for a failure, read before anything
 // was undone.
-PairCommit commitBoth(OutputFile& first, OutputFile& second, std::string* reason = nullptr);
+PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reason = nullptr);
 
 }  // namespace kelbrin

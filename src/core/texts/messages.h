@@ -50,6 +50,16 @@ inline std::string notPutBack(std::string_view name) { return std::string(name) 
 // A killed run's record would put old bytes or names back over a file that
 // something else has changed since: the file stays as it is.
 inline std::string leftChangedSince(std::string_view name) { return "Left as it is, changed since: " + std::string(name); }
+// The change is in place, but the disk reported an error when its folder was
+// flushed: a power cut before the disk catches up could still take it back.
+inline std::string writtenNotConfirmed(std::string_view name)
+{
+    return "Written, but not confirmed on the disk: " + std::string(name);
+}
+inline std::string renamedNotConfirmed(std::string_view name)
+{
+    return "Renamed, but not confirmed on the disk: " + std::string(name);
+}
 
 // Tags, playlists and renaming.
 inline constexpr std::string_view TagsInserted = "TAGs inserted.";

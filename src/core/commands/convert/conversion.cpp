@@ -42,6 +42,15 @@ FileOutcome writeFailed(const std::filesystem::path& output, const FailureReason
                                     reason.code);
 }
 FileOutcome writeFailed(const std::filesystem::path& output) { return writeFailed(output, systemFailureReason()); }
+// The output has its name, but the disk did not confirm it: told as a write
+// problem, with its box.
+FileOutcome notConfirmed(const std::filesystem::path& output, const FailureReason& reason)
+{
+    FileOutcome outcome = FileOutcome::notConfirmed(
+        messages::withReason(messages::writtenNotConfirmed(utf8FromPath(output.filename())), reason), reason.code);
+    outcome.writeProblem = true;
+    return outcome;
+}
 
 // Checks the output's name before anything is written: an input or a
 // read-only file is never replaced.
@@ -86,8 +95,12 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     }
     if (header && copied.inputBytes != expectedInput && !UpdateWaveHeader(out.file()))
         return writeFailed(output);
-    if (group == nullptr)
-        return out.commit() ? FileOutcome{} : writeFailed(output);
+    if (group == nullptr) {
+        const Commit committed = out.commit();
+        if (committed.notConfirmedOnDisk())
+            return notConfirmed(output, committed.reason);
+        return committed ? FileOutcome{} : writeFailed(output, committed.reason);
+    }
     group->add(std::move(made));
     return {};
 }
@@ -148,7 +161,8 @@ private:
     {
         std::vector<FileOutcome> outcomes;
         for (const OutputGroup::Failure& failure : group_.takeFailures()) {
-            FileOutcome outcome = writeFailed(failure.finalPath, failure.reason);
+            FileOutcome outcome = failure.inPlace ? notConfirmed(failure.finalPath, failure.reason)
+                                                  : writeFailed(failure.finalPath, failure.reason);
             outcome.kind = FileOutcome::Kind::FailedAfterAll;
             outcomes.push_back(std::move(outcome));
         }

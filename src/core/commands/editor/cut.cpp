@@ -231,7 +231,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     // Half a cut is no cut: both parts take their places, or neither does.
     firstFile.keepClearOf(pair.loadedFiles());
     secondFile.keepClearOf(pair.loadedFiles());
-    std::string reason;
+    FailureReason reason;
     const auto cannotWrite = [&reason](std::string_view name) {
         return messages::withReason(messages::cannotWrite(name), reason);
     };
@@ -244,8 +244,8 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     case PairCommit::SecondFailed:
         return failed(secondFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(second.name)
                                                     : cannotWrite(second.name));
-    case PairCommit::NotFlushed:
-        return failed(cannotWrite(first.name) + "\n" + cannotWrite(second.name));
+    case PairCommit::NotConfirmed:
+        return notConfirmed({first.name, second.name}, reason);
     case PairCommit::FirstNotRestored:
         return failed(cannotWrite(second.name) + "\n" + messages::notPutBack(first.name));
     case PairCommit::Done:

@@ -37,6 +37,14 @@ std::string cannotWriteNow(std::string_view name)
     return messages::withReason(messages::cannotWrite(name), systemFailureReason());
 }
 
+EditOutcome notConfirmed(std::initializer_list<std::string_view> names, const FailureReason& reason)
+{
+    std::string text;
+    for (std::string_view name : names)
+        text += (text.empty() ? "" : "\n") + messages::withReason(messages::writtenNotConfirmed(name), reason);
+    return {.error = std::move(text), .cancelled = false, .notConfirmed = true};
+}
+
 EditOutcome copyOutcome(CopyResult result, std::string_view inputName, const EditOutput& output)
 {
     switch (result) {

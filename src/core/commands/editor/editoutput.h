@@ -2,9 +2,11 @@
 
 #include "files/copy.h"
 #include "files/outputfile.h"
+#include "files/reason.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,14 +16,21 @@ class FilePair;
 
 // What came of Cut or Join: empty when all went well, else the text of the
 // box that tells what failed, or the user's Cancel. Nothing is left behind by
-// either.
+// either, but for outputs that took their names and whose folder the disk
+// then failed to flush: they stay, and the box says so.
 struct EditOutcome {
     std::string error;
     bool cancelled = false;
+    bool notConfirmed = false;
     bool succeeded() const { return error.empty() && !cancelled; }
+    // Every output is in place, confirmed by the disk or not.
+    bool wroteOutputs() const { return succeeded() || notConfirmed; }
 };
 
 inline EditOutcome failed(std::string error) { return {std::move(error)}; }
+
+// The box text for outputs whose folder the disk did not flush, one line each.
+EditOutcome notConfirmed(std::initializer_list<std::string_view> names, const FailureReason& reason);
 
 // How far Cut and Join go: all the way, or through every check they make
 // before they write and no further, so that a dry run refuses what they refuse.

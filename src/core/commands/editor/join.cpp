@@ -208,9 +208,15 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
     const bool finished = wrapped ? finishStreamOutput(out.file(), true, gaps, buffer)
                                   : finishMp3Output(out.file(), gaps, buffer,
                                                     gapless ? RateMarker::FollowsFrames : RateMarker::Kept, counted);
-    if (!finished || !out.commit())
-        return failed(out.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(output.name)
-                                             : cannotWriteNow(output.name));
+    if (!finished)
+        return failed(cannotWriteNow(output.name));
+    const Commit committed = out.commit();
+    if (committed.notConfirmedOnDisk())
+        return notConfirmed({output.name}, committed.reason);
+    if (!committed)
+        return failed(out.replacesKeptFile()
+                          ? messages::wouldOverwriteLoadedFile(output.name)
+                          : messages::withReason(messages::cannotWrite(output.name), committed.reason));
     return {};
 }
 

@@ -39,10 +39,15 @@ public:
     {
         std::vector<FileOutcome> outcomes;
         for (PlaylistFile* playlist : {&folderPlaylist_, &parentPlaylist_}) {
-            if (!playlist->commit())
+            const Commit committed = playlist->commit();
+            if (committed.notConfirmedOnDisk())
+                outcomes.push_back(FileOutcome::notConfirmed(
+                    messages::withReason(messages::writtenNotConfirmed(playlist->name()), committed.reason),
+                    committed.reason.code));
+            else if (!committed)
                 outcomes.push_back(FileOutcome::failed(
-                    messages::withReason(messages::cannotWrite(playlist->name()), playlist->failureReason()),
-                    playlist->failureReason().code));
+                    messages::withReason(messages::cannotWrite(playlist->name()), committed.reason),
+                    committed.reason.code));
         }
         return outcomes;
     }

@@ -45,15 +45,14 @@ void PlaylistFile::addLine(std::string_view line)
         fail(systemFailureReason());
 }
 
-bool PlaylistFile::commit()
+Commit PlaylistFile::commit()
 {
     if (failed_ || !output_)
-        return false;
-    if (!output_->commit()) {
-        fail(systemFailureReason());
-        return false;
-    }
-    return true;
+        return Commit::failed(reason_);
+    Commit committed = output_->commit();
+    if (committed.kind == Commit::Kind::Failed)
+        fail(committed.reason);
+    return committed;
 }
 
 }  // namespace kelbrin

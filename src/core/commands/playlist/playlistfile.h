@@ -21,12 +21,11 @@ public:
     void create();
     // Adds one line of bytes, as the file system stores names.
     void addLine(std::string_view line);
-    // Puts the playlist in place; false when it could not be written whole.
-    bool commit();
+    // Puts the playlist in place; it failed when it could not be written
+    // whole, and is not confirmed when only its folder's flush failed.
+    Commit commit();
 
     const std::string& name() const { return name_; }
-    // Why it could not be written, in a few words; empty when unknown.
-    const FailureReason& failureReason() const { return reason_; }
 
 private:
     std::filesystem::path path_;

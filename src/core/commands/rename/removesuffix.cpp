@@ -40,11 +40,16 @@ public:
         std::vector<FileOutcome> failures;
         if (!everything || !planned_)
             return failures;
+        // The files have their new names: a folder the disk cannot flush
+        // leaves them so, and says that the disk has not confirmed them.
         if (!renamed_.empty() && !flushFolder(context_.folder)) {
             const FailureReason reason = systemFailureReason();
-            for (const std::string& name : renamed_)
-                failures.push_back({messages::withReason(messages::cannotRename(name), reason), false,
-                                    FileOutcome::Kind::FailedAfterAll, reason.code});
+            for (const std::string& name : renamed_) {
+                FileOutcome outcome = FileOutcome::notConfirmed(
+                    messages::withReason(messages::renamedNotConfirmed(name), reason), reason.code);
+                outcome.kind = FileOutcome::Kind::FailedAfterAll;
+                failures.push_back(std::move(outcome));
+            }
         }
         renamed_.clear();
         intent_.finish();

@@ -105,8 +105,14 @@ FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string&
     const bool written = output.isOpen() && file.seek(oldTagSize)
                       && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
                       && output.file().write(record.data(), record.size());
-    if (!written || !output.commit())
-        return cannotTag(name, output.replacedFileChanged() ? Reason::ChangedSinceListed : systemFailureReason());
+    if (!written)
+        return cannotTag(name, systemFailureReason());
+    const Commit committed = output.commit();
+    if (committed.notConfirmedOnDisk())
+        return FileOutcome::notConfirmed(messages::withReason(messages::writtenNotConfirmed(name), committed.reason),
+                                         committed.reason.code);
+    if (!committed)
+        return cannotTag(name, output.replacedFileChanged() ? FailureReason(Reason::ChangedSinceListed) : committed.reason);
     return {};
 }
 
