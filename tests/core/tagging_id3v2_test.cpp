@@ -8,6 +8,7 @@
 #include "files/folderlisting.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2builder.h"
+#include "riffbuilder.h"
 #include "testsupport.h"
 #include "windowslimits.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <span>
 
 #ifdef KELBRIN_HAVE_TAGLIB
@@ -344,6 +346,16 @@ Bytes framesAfterJunk()
     return concat({bytesOf("junk before the first frame"), frames});
 }
 
+// Bytes that hold no two frame headers in a row, made the same on every run.
+Bytes randomBytes(std::size_t size)
+{
+    std::mt19937 generator(27);
+    Bytes bytes(size);
+    for (std::byte& b : bytes)
+        b = std::byte(static_cast<unsigned char>(generator()));
+    return bytes;
+}
+
 }  // namespace
 
 class OnlyAudioTagged : public testing::TestWithParam<AudioCase> {};
@@ -372,7 +384,11 @@ INSTANTIATE_TEST_SUITE_P(Files, OnlyAudioTagged, testing::Values(
     AudioCase{"junk_first.mp3", framesAfterJunk(), true},
     AudioCase{"damaged.mp3", concat({standardStream(417), Bytes(3'000, std::byte{0x55})}), true},
     AudioCase{"tagged_before.mp3", concat({bytesOf("no frame here"), tagRecord()}), true},
-    AudioCase{"tag_only.mp3", id3v2Tag(200), true}),
+    AudioCase{"wrapped.wav", riff({formatChunk(), chunk("data", standardStream(AudioSize))}), true},
+    AudioCase{"tag_and_frames.mp3", concat({id3v2Tag(200), framesAfterJunk()}), true},
+    AudioCase{"two_tags_and_frames.mp3", concat({id3v2Tag(200), id3v2Tag(300), standardStream(AudioSize)}), true},
+    AudioCase{"tag_only.mp3", id3v2Tag(200), false},
+    AudioCase{"tag_and_random_bytes.mp3", concat({id3v2Tag(200), randomBytes(200'000)}), false}),
     [](const testing::TestParamInfo<AudioCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');

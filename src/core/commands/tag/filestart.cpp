@@ -5,7 +5,9 @@
 #include "formats/riff/mp3data.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace kelbrin {
 
@@ -36,6 +38,31 @@ bool holdsFrameHeader(std::span<const std::byte> start, std::int64_t audioEnd)
     return false;
 }
 
+// Where the bytes behind the ID3v2 tags that follow each other from
+// `offset` on begin; -1 when the file cannot be read.
+std::int64_t behindTags(FileHead& head, std::int64_t offset, std::int64_t length)
+{
+    for (;;) {
+        const std::int64_t size = id3v2TagSizeAt(head, offset, length);
+        if (size <= 0)
+            return size < 0 ? size : offset;
+        offset += size;
+    }
+}
+
+// Whether MPEG audio begins within the search's reach from `from`, as
+// `holdsFrameHeader` tells; nullopt when the file cannot be read.
+std::optional<bool> audioFrom(File& file, std::int64_t from, std::int64_t length)
+{
+    const std::int64_t left = length - from;
+    std::vector<std::byte> bytes(static_cast<std::size_t>(std::min<std::int64_t>(left, FrameSearchSize + LongestFrame)));
+    const std::int64_t read = file.readAt(from, bytes.data(), bytes.size());
+    if (read < 0)
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(read));
+    return holdsFrameHeader(bytes, left);
+}
+
 }  // namespace
 
 TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsInTag)
@@ -45,36 +72,38 @@ TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsIn
     const std::int64_t tagSize = id3v2TagSizeAt(head, 0, length);
     if (tagSize < 0)
         return start;
+    std::int64_t searchFrom = 0;
     if (tagSize > 0) {
         start.id3v2Tag.resize(static_cast<std::size_t>(tagSize));
         if (file.readAt(0, start.id3v2Tag.data(), start.id3v2Tag.size()) != tagSize)
             return {};
-        start.kind = TaggedFileStart::Kind::Audio;
-        return start;
+        searchFrom = behindTags(head, tagSize, length);
+        if (searchFrom < 0)
+            return {};
     }
     if (endsInTag) {
         start.kind = TaggedFileStart::Kind::Audio;
         return start;
     }
-    const DataStart data = locateDataStart(head, length);
-    switch (data.kind) {
-    case DataStart::Kind::ReadError:
-        return start;
-    case DataStart::Kind::Wrapped:
-        start.kind = TaggedFileStart::Kind::Audio;
-        return start;
-    case DataStart::Kind::NotMpeg:
-        start.kind = TaggedFileStart::Kind::NotAudio;
-        return start;
-    case DataStart::Kind::Plain:
-        break;
+    if (tagSize == 0) {
+        const DataStart data = locateDataStart(head, length);
+        switch (data.kind) {
+        case DataStart::Kind::ReadError:
+            return start;
+        case DataStart::Kind::Wrapped:
+            start.kind = TaggedFileStart::Kind::Audio;
+            return start;
+        case DataStart::Kind::NotMpeg:
+            start.kind = TaggedFileStart::Kind::NotAudio;
+            return start;
+        case DataStart::Kind::Plain:
+            break;
+        }
     }
-    std::vector<std::byte> bytes(static_cast<std::size_t>(std::min<std::int64_t>(length, FrameSearchSize + LongestFrame)));
-    const std::int64_t read = file.readAt(0, bytes.data(), bytes.size());
-    if (read < 0)
-        return start;
-    bytes.resize(static_cast<std::size_t>(read));
-    start.kind = holdsFrameHeader(bytes, length) ? TaggedFileStart::Kind::Audio : TaggedFileStart::Kind::NotAudio;
+    const std::optional<bool> audio = audioFrom(file, searchFrom, length);
+    if (!audio)
+        return {};
+    start.kind = *audio ? TaggedFileStart::Kind::Audio : TaggedFileStart::Kind::NotAudio;
     return start;
 }
 

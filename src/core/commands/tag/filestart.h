@@ -16,10 +16,11 @@ struct TaggedFileStart {
     std::vector<std::byte> id3v2Tag;
 };
 
-// Only a file that holds MPEG audio is tagged: one that begins with an
-// ID3v2 tag, a wave file of MPEG audio, one whose first 64 KiB hold an MPEG
-// frame header (at their start, or followed by a second one), or one that
-// already ends in an ID3v1 tag. A JPEG, a playlist or a PCM wave file does not.
+// Only a file that holds MPEG audio is tagged: a wave file of MPEG audio,
+// one that already ends in an ID3v1 tag, or one where two MPEG frame headers
+// follow each other within 64 KiB behind its ID3v2 tags and any junk (a
+// header right there, or one whose frame ends the file, stands alone). An
+// ID3v2 tag alone, a JPEG, a playlist or a PCM wave file does not.
 TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsInTag);
 
 }  // namespace kelbrin
