@@ -12,8 +12,12 @@ class File;
 struct TaggedFileStart {
     enum class Kind { Audio, NotAudio, ReadError };
     Kind kind = Kind::ReadError;
-    // The whole ID3v2 tag that begins the file; empty when none does.
+    // The whole ID3v2 tag that begins the file; empty when none does. Where
+    // its header claims more than the file holds, only that header.
     std::vector<std::byte> id3v2Tag;
+    // The tag's size claims bytes that are not its own: more than the file
+    // holds, or the first frames of the stream behind it.
+    bool id3v2Overreaches = false;
 };
 
 // Only a file that holds MPEG audio is tagged: a wave file of MPEG audio,

@@ -127,6 +127,8 @@ struct TagReading {
     TagRecord record{};
     // The ID3v2 tag that begins the file, whole; empty when none does.
     std::vector<std::byte> id3v2Tag;
+    // Its size claims bytes that are not its own (see TaggedFileStart).
+    bool id3v2Overreaches = false;
     // The values its frames get, and the tag with them (`Updated`), or why
     // it stays as it is.
     Id3v2Values id3v2Values;
@@ -147,7 +149,7 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
         return;
     reading.id3v2Values = id3v2ValuesFor(baseName, inputs);
     if (!reading.id3v2Tag.empty()) {
-        reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values);
+        reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values, reading.id3v2Overreaches);
         return;
     }
     reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
@@ -174,6 +176,7 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     if (start.kind == TaggedFileStart::Kind::NotAudio)
         return FileOutcome::refused(messages::notAnMp3File(name));
     reading.id3v2Tag = std::move(start.id3v2Tag);
+    reading.id3v2Overreaches = start.id3v2Overreaches;
     const std::string baseName = titleBaseName(name, inputs);
     reading.record = renderTagRecord(reading.existingTag, baseName, inputs);
     planId3v2(reading, baseName, inputs);

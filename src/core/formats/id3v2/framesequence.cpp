@@ -148,6 +148,19 @@ std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag)
     return layout;
 }
 
+bool holdsOnlyItsOwnBytes(const TagLayout& layout, std::span<const std::byte> tag)
+{
+    const auto padding = std::span(layout.body).subspan(layout.framesEnd);
+    if (std::any_of(padding.begin(), padding.end(), [](std::byte b) { return b != std::byte{0}; }))
+        return false;
+    if (!layout.footer)
+        return true;
+    // A footer repeats the header behind its own identifier.
+    const auto footer = tag.subspan(layout.totalSize - FooterSize, FooterSize);
+    return std::memcmp(footer.data(), FooterIdentifier, IdentifierSize) == 0
+        && std::equal(footer.begin() + IdentifierSize, footer.end(), layout.header.begin() + IdentifierSize);
+}
+
 std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const FrameSpan& frame)
 {
     const unsigned format = byteAt(layout.body, frame.offset + FrameFormatFlagsOffset);

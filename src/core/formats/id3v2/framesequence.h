@@ -74,6 +74,13 @@ struct TagLayout {
 // Nullopt for a tag of another version, or one whose frames do not add up.
 std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag);
 
+// Whether the tag's extent holds nothing but its own parts: behind the
+// frames only padding of zeros, and the footer that its flag announces.
+// Anything else there (the stream's first bytes, where its size says too
+// much; bytes of frames cut out without making the padding zeros) would be
+// taken for padding and lost when the tag is written again.
+bool holdsOnlyItsOwnBytes(const TagLayout& layout, std::span<const std::byte> tag);
+
 // A frame's data behind its header, as a reader takes them; nullopt for a
 // compressed or encrypted frame.
 std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const FrameSpan& frame);

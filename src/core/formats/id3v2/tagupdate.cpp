@@ -145,14 +145,16 @@ std::vector<std::byte> splicedFrames(const TagLayout& layout, const Id3v2Values&
 
 }  // namespace
 
-Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& values)
+Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& values, bool overreaches)
 {
     if (tag.size() > id3v2::MajorVersionOffset && std::to_integer<unsigned>(tag[id3v2::MajorVersionOffset]) == V22MajorVersion)
         return {Id3v2Update::Kind::OldVersion, {}};
     if (!values.setsAnything() || !canRenderId3v2Frames())
         return {};
+    if (overreaches)
+        return {Id3v2Update::Kind::Damaged, {}};
     const std::optional<TagLayout> layout = parseTagLayout(tag);
-    if (!layout)
+    if (!layout || !holdsOnlyItsOwnBytes(*layout, tag))
         return {Id3v2Update::Kind::Damaged, {}};
     auto rendered = renderTag(*layout, splicedFrames(*layout, values), GrowthPadding);
     if (!rendered)
