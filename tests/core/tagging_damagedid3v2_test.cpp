@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #ifdef KELBRIN_HAVE_TAGLIB
 #include <id3v1tag.h>
+#include <id3v2tag.h>
 #include <mpegfile.h>
 #endif
 
@@ -153,3 +159,154 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DamagedId3v2,
                                          framePastTheTag(), lastFrameIntoAudio(), frameHeadersInPadding(),
                                          oldFrameBytesInPadding()),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.what); });
+
+// --- tags garbled at random ---------------------------------------------------
+
+namespace {
+
+constexpr std::size_t FlagsOffset = 5;
+constexpr std::size_t SizeOffset = 6;
+constexpr unsigned FooterFlag = 0x10;
+
+std::size_t declaredSize(const Bytes& tag)
+{
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        size = (size << 7) | std::to_integer<std::size_t>(tag[SizeOffset + i]);
+    return size;
+}
+
+// Header, body and footer, as the header declares them.
+std::size_t declaredExtent(const Bytes& tag)
+{
+    const bool footer = tag[3] == std::byte{4} && (std::to_integer<unsigned>(tag[FlagsOffset]) & FooterFlag) != 0;
+    return HeaderSize + declaredSize(tag) + (footer ? HeaderSize : 0);
+}
+
+// A tag as taggers write them: the frames in some order, a picture, padding
+// or (version 2.4) a footer.
+Bytes soundTag(std::mt19937& random)
+{
+    const unsigned version = 3 + random() % 2;
+    std::vector<Id3Frame> frames{{"TIT2", latin1Text("Old Title")},
+                                 {"TPE1", latin1Text("Old Artist")},
+                                 {"APIC", pictureData(jpegBytes(200 + random() % 800))},
+                                 {"ZKLB", bytesOf("a frame nobody knows")},
+                                 {"COMM", latin1Comment("", "old comment")}};
+    std::rotate(frames.begin(), frames.begin() + random() % frames.size(), frames.end());
+    const bool footer = version == 4 && random() % 4 == 0;
+    const std::size_t padding = footer || random() % 3 == 0 ? 0 : random() % 600;
+    Bytes tag = id3v2TagOf({version, frames, padding});
+    if (footer) {
+        tag[FlagsOffset] |= std::byte{FooterFlag};
+        Bytes closing(tag.begin(), tag.begin() + HeaderSize);
+        put(closing, 0, bytesOf("3DI"));
+        tag = concat({tag, closing});
+    }
+    return tag;
+}
+
+struct Garbled {
+    Bytes tag;
+    std::string how;
+    // The tag's extent now takes in bytes of the stream behind it.
+    bool reachesIntoStream = false;
+};
+
+// One to three of: a size that says too much, bytes cut out of the tag
+// while its size stays, a flag of the tag's header flipped.
+Garbled garbled(std::mt19937& random)
+{
+    Garbled g{soundTag(random), {}, false};
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < changes; ++i) {
+        switch (random() % 3) {
+        case 0: {
+            const std::size_t more = 1 + random() % 4000;
+            setDeclaredSize(g.tag, declaredSize(g.tag) + more);
+            g.how += " size+" + std::to_string(more);
+            break;
+        }
+        case 1: {
+            const std::size_t count = 1 + random() % 64;
+            const std::size_t at = HeaderSize + random() % (g.tag.size() - HeaderSize - count);
+            g.tag.erase(g.tag.begin() + static_cast<std::ptrdiff_t>(at), g.tag.begin() + static_cast<std::ptrdiff_t>(at + count));
+            g.how += " cut " + std::to_string(count) + "@" + std::to_string(at);
+            break;
+        }
+        default: {
+            // Only the flags its version defines: with others set, the bytes
+            // are no tag at all.
+            const unsigned version = std::to_integer<unsigned>(g.tag[3]);
+            const unsigned flag = 0x80u >> (random() % (version == 4 ? 4 : 3));
+            g.tag[FlagsOffset] ^= std::byte(static_cast<unsigned char>(flag));
+            g.how += " flag^" + std::to_string(flag);
+        }
+        }
+    }
+    g.reachesIntoStream = declaredExtent(g.tag) > g.tag.size();
+    return g;
+}
+
+bool isWholeTag(const Bytes& bytes)
+{
+    return bytes.size() >= HeaderSize && std::equal(bytes.begin(), bytes.begin() + 3, bytesOf("ID3").begin())
+        && declaredExtent(bytes) == bytes.size();
+}
+
+}  // namespace
+
+TEST(DamagedId3v2, GarbledTagsNeverCostAByteOfTheStream)
+{
+    constexpr unsigned Seeds = 300;
+    const Bytes stream = streamFrames(8);
+    TempFolder folder;
+    int leftAlone = 0, written = 0;
+    for (unsigned seed = 0; seed < Seeds; ++seed) {
+        std::mt19937 random(seed);
+        const Garbled g = garbled(random);
+        TagInputs inputs = Inputs;
+        inputs.addId3v2 = random() % 2 == 0;
+        const Bytes before = concat({g.tag, stream});
+        folder.write(SongName, before);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + g.how);
+
+        const TagPlan plan = planTag(folder / SongName, inputs);
+        const FileOutcome outcome = UpdateTag(folder / SongName, inputs);
+        EXPECT_EQ(plan.outcome.statusLine, outcome.statusLine) << "the dry run says what the run does";
+        const Bytes after = folder.read(SongName);
+        if (outcome.kind == FileOutcome::Kind::Refused) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_EQ(outcome.kind, FileOutcome::Kind::Done) << outcome.statusLine;
+        ASSERT_GE(after.size(), stream.size() + RecordSize);
+        const auto streamAt = after.end() - static_cast<std::ptrdiff_t>(stream.size() + RecordSize);
+        EXPECT_EQ(Bytes(streamAt, after.end() - RecordSize), stream) << "the stream stays";
+        const Bytes tagAfter(after.begin(), streamAt);
+        if (tagAfter == g.tag) {
+            ++leftAlone;
+            continue;
+        }
+        // Written again: only a tag that held nothing but its frames and
+        // zeros, whole, and what lay behind its extent (a footer it no
+        // longer announces) as it was.
+        ++written;
+        EXPECT_FALSE(g.reachesIntoStream) << "a tag that took in stream bytes is written again";
+        ASSERT_LE(declaredExtent(g.tag), g.tag.size());
+        const std::size_t behind = g.tag.size() - declaredExtent(g.tag);
+        ASSERT_GE(tagAfter.size(), behind);
+        EXPECT_TRUE(std::equal(tagAfter.end() - static_cast<std::ptrdiff_t>(behind), tagAfter.end(),
+                               g.tag.end() - static_cast<std::ptrdiff_t>(behind)));
+        EXPECT_TRUE(isWholeTag(Bytes(tagAfter.begin(), tagAfter.end() - static_cast<std::ptrdiff_t>(behind))));
+#ifdef KELBRIN_HAVE_TAGLIB
+        TagLib::MPEG::File file((folder / SongName).c_str(), false);
+        EXPECT_EQ(file.ID3v2Tag() ? file.ID3v2Tag()->artist().to8Bit() : "", "Artist");
+#endif
+    }
+    // Both ways are taken, so that neither check stands idle.
+    EXPECT_GT(leftAlone, 0);
+#ifdef KELBRIN_HAVE_TAGLIB
+    EXPECT_GT(written, 0);
+#endif
+}
