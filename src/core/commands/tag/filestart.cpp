@@ -110,6 +110,7 @@ TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsIn
     if (tagSize < 0)
         return start;
     std::int64_t searchFrom = 0;
+    DataStart::Kind container = DataStart::Kind::Plain;
     if (tagSize > 0) {
         start.id3v2Tag.resize(static_cast<std::size_t>(tagSize));
         if (file.readAt(0, start.id3v2Tag.data(), start.id3v2Tag.size()) != tagSize)
@@ -122,25 +123,24 @@ TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsIn
     } else {
         start.id3v2Tag = headerOfOverlongTag(head, length);
         start.id3v2Overreaches = !start.id3v2Tag.empty();
+        container = locateDataStart(head, length).kind;
+        start.wave = container != DataStart::Kind::Plain;
+    }
+    switch (container) {
+    case DataStart::Kind::ReadError:
+        return {};
+    case DataStart::Kind::Wrapped:
+        start.kind = TaggedFileStart::Kind::Audio;
+        return start;
+    case DataStart::Kind::NotMpeg:
+        start.kind = endsInTag ? TaggedFileStart::Kind::Audio : TaggedFileStart::Kind::NotAudio;
+        return start;
+    case DataStart::Kind::Plain:
+        break;
     }
     if (endsInTag) {
         start.kind = TaggedFileStart::Kind::Audio;
         return start;
-    }
-    if (tagSize == 0) {
-        const DataStart data = locateDataStart(head, length);
-        switch (data.kind) {
-        case DataStart::Kind::ReadError:
-            return start;
-        case DataStart::Kind::Wrapped:
-            start.kind = TaggedFileStart::Kind::Audio;
-            return start;
-        case DataStart::Kind::NotMpeg:
-            start.kind = TaggedFileStart::Kind::NotAudio;
-            return start;
-        case DataStart::Kind::Plain:
-            break;
-        }
     }
     const std::optional<bool> audio = audioFrom(file, searchFrom, length);
     if (!audio)

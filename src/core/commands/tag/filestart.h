@@ -18,6 +18,8 @@ struct TaggedFileStart {
     // The tag's size claims bytes that are not its own: more than the file
     // holds, or the first frames of the stream behind it.
     bool id3v2Overreaches = false;
+    // A wave file ("RIFF"): nothing may stand in front of its header.
+    bool wave = false;
 };
 
 // Only a file that holds MPEG audio is tagged: a wave file of MPEG audio,

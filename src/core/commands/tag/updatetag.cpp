@@ -108,16 +108,6 @@ FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string&
     return {};
 }
 
-// The line for an ID3v2 tag that is left as it was, the ID3v1 tag written.
-std::string untouchedTagLine(Id3v2Update::Kind kind, const std::string& name)
-{
-    switch (kind) {
-    case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
-    case Id3v2Update::Kind::Damaged: return messages::id3v2DamagedNotUpdated(name);
-    default: return {};
-    }
-}
-
 // What Set Tag finds in a file before it writes: its length, the tags there,
 // the record that it will write and what becomes of an ID3v2 tag at the
 // file's start. The dry run reads the same.
@@ -129,6 +119,10 @@ struct TagReading {
     std::vector<std::byte> id3v2Tag;
     // Its size claims bytes that are not its own (see TaggedFileStart).
     bool id3v2Overreaches = false;
+    // A wave file, which gets no ID3v2 tag in front of its header.
+    bool wave = false;
+    // One was asked for (--add-id3v2) all the same.
+    bool id3v2KeptOffWave = false;
     // The values its frames get, and the tag with them (`Updated`), or why
     // it stays as it is.
     Id3v2Values id3v2Values;
@@ -141,6 +135,19 @@ struct TagReading {
     std::int64_t id3v1Offset() const { return existingTag ? length - TagSize : length; }
 };
 
+// The line for an ID3v2 tag that is left as it was, or not added, the ID3v1
+// tag written.
+std::string untouchedTagLine(const TagReading& reading, const std::string& name)
+{
+    if (reading.id3v2KeptOffWave)
+        return messages::id3v2NotAddedToWave(name);
+    switch (reading.id3v2.kind) {
+    case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
+    case Id3v2Update::Kind::Damaged: return messages::id3v2DamagedNotUpdated(name);
+    default: return {};
+    }
+}
+
 // Only a tag at the file's start is kept in step; a file without one gets a
 // new one only when asked.
 void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs& inputs)
@@ -152,7 +159,9 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
         reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values, reading.id3v2Overreaches);
         return;
     }
-    reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
+    reading.id3v2KeptOffWave = reading.wave;
+    if (!reading.wave)
+        reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
 }
 
 // The file as Set Tag opens it (read-write, or only for reading to plan),
@@ -177,6 +186,7 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
         return FileOutcome::refused(messages::notAnMp3File(name));
     reading.id3v2Tag = std::move(start.id3v2Tag);
     reading.id3v2Overreaches = start.id3v2Overreaches;
+    reading.wave = start.wave;
     const std::string baseName = titleBaseName(name, inputs);
     reading.record = renderTagRecord(reading.existingTag, baseName, inputs);
     planId3v2(reading, baseName, inputs);
@@ -232,7 +242,7 @@ PlannedTag prepareTag(const std::filesystem::path& path, const TagInputs& inputs
     plan.refusal = openForTag(path, File::Mode::ReadWrite, inputs, plan.file, plan.reading);
     if (!plan.refusal.succeeded())
         return plan;
-    plan.untouchedLine = untouchedTagLine(plan.reading.id3v2.kind, plan.name);
+    plan.untouchedLine = untouchedTagLine(plan.reading, plan.name);
     if (plan.reading.rewritesId3v2() && !plan.reading.rewritesFile())
         plan.inPlace = inPlaceTagOf(std::move(plan.file), path, plan.name, plan.reading);
     return plan;
@@ -418,7 +428,7 @@ TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs)
             plan.id3v2Version = "2.4";
     }
     plan.rewritesFile = reading.rewritesFile();
-    plan.outcome.statusLine = untouchedTagLine(reading.id3v2.kind, fileNameText(path));
+    plan.outcome.statusLine = untouchedTagLine(reading, fileNameText(path));
     return plan;
 }
 
