@@ -30,8 +30,8 @@ std::vector<std::vector<std::byte>> framesLeftAlone(const kelbrin::TagLayout& la
     std::vector<std::vector<std::byte>> frames;
     for (const kelbrin::FrameSpan& frame : layout.frames)
         if (!isSetFrame(frame.id))
-            frames.emplace_back(layout.body.begin() + static_cast<std::ptrdiff_t>(frame.offset),
-                                layout.body.begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.size));
+            frames.emplace_back(layout.body().begin() + static_cast<std::ptrdiff_t>(frame.offset),
+                                layout.body().begin() + static_cast<std::ptrdiff_t>(frame.offset + frame.size));
     return frames;
 }
 
@@ -43,11 +43,12 @@ void checkUpdate(std::span<const std::byte> bytes, const kelbrin::TagLayout& lay
     if (update.kind != kelbrin::Id3v2Update::Kind::Updated)
         return;
     fuzz::check(update.tag.size() >= layout.totalSize || layout.footer, "the set tag keeps its size or grows");
-    const auto again = kelbrin::parseTagLayout(update.tag);
+    const std::vector<std::byte> tag = update.tag.bytes();
+    const auto again = kelbrin::parseTagLayout(tag);
     fuzz::check(again.has_value(), "the set tag parses");
     fuzz::check(again->version == layout.version, "the set tag keeps its version");
     fuzz::check(framesLeftAlone(*again) == framesLeftAlone(layout), "frames not set stay as they were");
-    kelbrin::readId3v2Text(update.tag);
+    kelbrin::readId3v2Text(tag);
 }
 
 }  // namespace
@@ -58,14 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto layout = kelbrin::parseTagLayout(bytes);
     if (!layout)
         return 0;
-    const std::span<const std::byte> frames(layout->body.data() + layout->framesStart, layout->framesEnd - layout->framesStart);
+    kelbrin::ByteRuns frames;
+    frames.appendSeen(layout->body().subspan(layout->framesStart, layout->framesEnd - layout->framesStart));
     constexpr std::size_t GrowthPadding = 64;
-    const auto tag = kelbrin::renderTag(*layout, frames, GrowthPadding);
-    if (!tag)
+    const auto runs = kelbrin::renderTag(*layout, frames, GrowthPadding);
+    if (!runs)
         return 0;
+    const std::vector<std::byte> tag = runs->bytes();
     // A tag with a footer may hold no padding: one that does anyway loses it.
-    fuzz::check(tag->size() >= layout->totalSize || layout->footer, "the tag keeps its size or grows");
-    const auto again = kelbrin::parseTagLayout(*tag);
+    fuzz::check(tag.size() >= layout->totalSize || layout->footer, "the tag keeps its size or grows");
+    const auto again = kelbrin::parseTagLayout(tag);
     fuzz::check(again.has_value(), "the tag put together parses");
     fuzz::check(again->frames.size() == layout->frames.size(), "the same frames");
     fuzz::check(again->version == layout->version, "the same version");

@@ -17,6 +17,8 @@
 #include "commands/tag/utf8text.h"
 
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kelbrin {
@@ -24,6 +26,11 @@ namespace kelbrin {
 namespace {
 
 constexpr auto TagSize = static_cast<std::int64_t>(id3v1::TagSize);
+// A change written in place keeps its old bytes in a record and holds them
+// and the new ones in memory; one larger than this (a picture behind a frame
+// that changed size) costs less as a new copy of the file, for which the new
+// tag is written from where its bytes lie.
+constexpr std::size_t MostBytesChangedInPlace = 16 * 1024 * 1024;
 
 // The file's tag, when its last bytes hold one; false when they cannot be read.
 bool readExistingTag(File& file, std::int64_t length, std::optional<TagRecord>& tag)
@@ -95,13 +102,14 @@ FileOutcome settleTag(WrittenTag& written)
 // was, in a new file that takes its place once whole and on the disk.
 FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string& name, File& file,
                            std::int64_t length, bool endsInTag, std::int64_t oldTagSize,
-                           const std::vector<std::byte>& newTag, const TagRecord& record)
+                           const ByteRuns& newTag, const TagRecord& record)
 {
     OutputFile output(path);
     const std::int64_t audio = length - oldTagSize - (endsInTag ? TagSize : 0);
     CopyBuffer buffer = makeCopyBuffer();
-    const bool written = output.isOpen() && file.seek(oldTagSize)
-                      && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
+    const auto writeBlock = [&output](std::span<const std::byte> block) { return output.file().write(block.data(), block.size()); };
+    const bool written = output.isOpen() && newTag.forEachBlock(writeBlock) && file.seek(oldTagSize)
+                      && copyAfter({}, file, output.file(), audio, buffer).result == CopyResult::Done
                       && output.file().write(record.data(), record.size());
     if (!written || !output.commit())
         return cannotTag(name, systemFailureReason());
@@ -127,11 +135,17 @@ struct TagReading {
     // it stays as it is.
     Id3v2Values id3v2Values;
     Id3v2Update id3v2;
+    // Where a new tag of the old one's size differs from it.
+    std::pair<std::size_t, std::size_t> changed{};
 
     bool rewritesId3v2() const { return id3v2.kind == Id3v2Update::Kind::Updated && !id3v2.tag.empty(); }
     // A new ID3v2 tag of another size than the old one (or none) moves the
-    // audio: the file is written anew.
-    bool rewritesFile() const { return rewritesId3v2() && id3v2.tag.size() != id3v2Tag.size(); }
+    // audio: the file is written anew, as it is for a large change.
+    bool rewritesFile() const
+    {
+        return rewritesId3v2()
+            && (id3v2.tag.size() != id3v2Tag.size() || changed.second - changed.first > MostBytesChangedInPlace);
+    }
     std::int64_t id3v1Offset() const { return existingTag ? length - TagSize : length; }
 };
 
@@ -157,6 +171,8 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
     reading.id3v2Values = id3v2ValuesFor(baseName, inputs);
     if (!reading.id3v2Tag.empty()) {
         reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values, reading.id3v2Overreaches);
+        if (reading.rewritesId3v2() && reading.id3v2.tag.size() == reading.id3v2Tag.size())
+            reading.changed = differingRange(reading.id3v2Tag, reading.id3v2.tag);
         return;
     }
     reading.id3v2KeptOffWave = reading.wave;
@@ -200,7 +216,9 @@ InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std:
 {
     const std::int64_t offset = reading.id3v1Offset();
     InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}}, {}};
-    planned.newPieces = changedPiece(0, reading.id3v2Tag, reading.id3v2.tag);
+    const auto [from, to] = reading.changed;
+    planned.newPieces = changedPiece(static_cast<std::int64_t>(from), std::span(reading.id3v2Tag).subspan(from, to - from),
+                                     reading.id3v2.tag.copy(from, to - from));
     if (!planned.newPieces.empty()) {
         const auto& piece = planned.newPieces.front();
         const auto from = reading.id3v2Tag.begin() + piece.offset;
