@@ -294,6 +294,32 @@ TEST(Id3v2InStep, AddId3v2GivesAFileWithoutOneANewTagInFront)
     EXPECT_EQ(file.ID3v2Tag()->track(), 3u);
 }
 
+// A title of another length moves every frame behind it: with a large
+// picture there, the change is written as a new copy of the file, and the
+// dry run says so.
+TEST(Id3v2InStep, AChangeThatMovesALargePictureWritesTheFileAnew)
+{
+    TempFolder folder;
+    const Bytes picture = jpegBytes(17 << 20);
+    const Bytes tag = id3v2TagOf({4, {{"TIT2", latin1Text("Old Title")}, {"APIC", pictureData(picture)}}, 1024});
+    folder.write("01 a.mp3", concat({tag, standardStream(AudioSize)}));
+    const TagInputs inputs{.artist = "Artist"};
+    EXPECT_TRUE(planTag(folder / "01 a.mp3", inputs).rewritesFile);
+    ASSERT_TRUE(UpdateTag(folder / "01 a.mp3", inputs).succeeded());
+    const Bytes after = folder.read("01 a.mp3");
+    const std::size_t tagSize = tagSizeOf(after);
+    EXPECT_EQ(tagSize, tag.size());
+    EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(tagSize), after.end() - 128), standardStream(AudioSize));
+    TagLib::MPEG::File file((folder / "01 a.mp3").c_str(), false);
+    EXPECT_EQ(file.ID3v2Tag()->title().to8Bit(true), "a");
+    EXPECT_EQ(file.ID3v2Tag()->artist().to8Bit(true), "Artist");
+    const auto pictures = file.ID3v2Tag()->frameListMap()["APIC"];
+    ASSERT_EQ(pictures.size(), 1u);
+    const TagLib::ByteVector coverBytes = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(pictures.front())->picture();
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), reinterpret_cast<const std::byte*>(coverBytes.data())));
+    EXPECT_EQ(coverBytes.size(), picture.size());
+}
+
 #endif
 
 TEST(Id3v2InStep, Version22TagIsLeftAsItIsAndSaysSo)
