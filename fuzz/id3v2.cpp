@@ -3,13 +3,16 @@
 // without the padding a footer forbids) whose frames are the same, and never a read or write outside the bytes given. Where the
 // build has TagLib, Set Tag's frames are set too: the tag that comes out
 // parses, keeps its version, size or grows, and holds every frame that was
-// not set as it was.
+// not set as it was. And Set Tag on the bytes as a file keeps every byte
+// behind the tag's frames but zeros of its padding.
+#include "commands/tag/updatetag.h"
 #include "formats/id3v2/framesequence.h"
 #include "formats/id3v2/tagtext.h"
 #include "formats/id3v2/tagupdate.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fuzzfile.h"
@@ -51,10 +54,60 @@ void checkUpdate(std::span<const std::byte> bytes, const kelbrin::TagLayout& lay
     kelbrin::readId3v2Text(tag);
 }
 
+std::int64_t tagExtent(std::span<const std::byte> file)
+{
+    if (file.size() < kelbrin::id3v2::HeaderSize)
+        return 0;
+    return kelbrin::id3v2TagSize(file.first<kelbrin::id3v2::HeaderSize>());
+}
+
+// Set Tag on the bytes as a file, the tag at its start whole within it.
+// Whatever becomes of the tag, the bytes behind its extent stay; it is
+// written again only where the bytes behind its frames were zeros of
+// padding and the footer that its flag announces. The stream behind a tag
+// whose size says too much is never taken for its padding.
+void checkSetTag(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::byte> before(reinterpret_cast<const std::byte*>(data), size);
+    const std::vector<std::uint8_t> file(data, data + size);
+    const std::size_t record = fuzz::endsInTag(file) ? 128 : 0;
+    const std::int64_t extent = tagExtent(before);
+    if (extent <= 0 || static_cast<std::size_t>(extent) > size - record)
+        return;
+    const auto path = fuzz::workFolder() / "01 title.mp3";
+    fuzz::writeFile(path, data, size);
+    if (!kelbrin::UpdateTag(path, {.artist = "Bj\xC3\xB6rk", .comment = "c"}).succeeded())
+        return;
+    const std::vector<std::uint8_t> written = fuzz::readFile(path);
+    const std::span<const std::byte> after(reinterpret_cast<const std::byte*>(written.data()), written.size());
+    const std::int64_t newExtent = tagExtent(after);
+    fuzz::check(newExtent > 0, "the file still begins with its tag");
+    const auto behind = before.subspan(static_cast<std::size_t>(extent), size - record - static_cast<std::size_t>(extent));
+    fuzz::check(after.size() == static_cast<std::size_t>(newExtent) + behind.size() + 128
+                    && std::equal(behind.begin(), behind.end(), after.begin() + newExtent),
+                "the bytes behind the tag stay");
+    const auto oldTag = before.first(static_cast<std::size_t>(extent));
+    if (newExtent == extent && std::equal(oldTag.begin(), oldTag.end(), after.begin()))
+        return;
+    const auto layout = kelbrin::parseTagLayout(oldTag);
+    fuzz::check(layout.has_value(), "only a tag whose frames add up is written again");
+    if (layout->resynchronisedBody)
+        return;
+    const std::size_t footer = layout->footer ? kelbrin::id3v2::FooterSize : 0;
+    const auto padding = oldTag.subspan(kelbrin::id3v2::HeaderSize + layout->framesEnd).first(
+        oldTag.size() - kelbrin::id3v2::HeaderSize - layout->framesEnd - footer);
+    fuzz::check(std::all_of(padding.begin(), padding.end(), [](std::byte b) { return b == std::byte{0}; }),
+                "a tag is written again only over zeros of its padding");
+    fuzz::check(footer == 0 || std::memcmp(oldTag.data() + oldTag.size() - footer, kelbrin::id3v2::FooterIdentifier,
+                                           kelbrin::id3v2::IdentifierSize) == 0,
+                "a tag is written again only over its own footer");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    checkSetTag(data, size);
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
     const auto layout = kelbrin::parseTagLayout(bytes);
     if (!layout)
