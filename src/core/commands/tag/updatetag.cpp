@@ -129,7 +129,7 @@ struct TagReading {
     bool id3v2Overreaches = false;
     // A wave file, which gets no ID3v2 tag in front of its header.
     bool wave = false;
-    // One was asked for (--add-id3v2) all the same.
+    // A new ID3v2 tag was asked for (--add-id3v2), and the file is one.
     bool id3v2KeptOffWave = false;
     // The values its frames get, and the tag with them (`Updated`), or why
     // it stays as it is.
@@ -216,9 +216,11 @@ InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std:
 {
     const std::int64_t offset = reading.id3v1Offset();
     InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}}, {}};
-    const auto [from, to] = reading.changed;
-    planned.newPieces = changedPiece(static_cast<std::int64_t>(from), std::span(reading.id3v2Tag).subspan(from, to - from),
-                                     reading.id3v2.tag.copy(from, to - from));
+    const auto [changedFrom, changedTo] = reading.changed;
+    const std::size_t changedSize = changedTo - changedFrom;
+    planned.newPieces = changedPiece(static_cast<std::int64_t>(changedFrom),
+                                     std::span(reading.id3v2Tag).subspan(changedFrom, changedSize),
+                                     reading.id3v2.tag.copy(changedFrom, changedSize));
     if (!planned.newPieces.empty()) {
         const auto& piece = planned.newPieces.front();
         const auto from = reading.id3v2Tag.begin() + piece.offset;
