@@ -89,6 +89,8 @@ std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int
 std::string positionOf(std::int64_t milliseconds);
 // Convert of 1 MiB against the peak of Convert of `largeSize` bytes.
 Row memoryRow(const std::filesystem::path& work, std::int64_t largeSize, long largePeakKiB);
+// Set Tag of a file with a 250 MiB ID3v2 tag (a picture, or padding) against the tag's size.
+std::vector<Row> largeTagMemoryRows(const std::filesystem::path& work);
 
 // Convert through buffers of several sizes, printed as a table of its own.
 void printBlockSizes(const std::filesystem::path& work);

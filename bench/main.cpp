@@ -119,6 +119,7 @@ void printWholeTable(const std::filesystem::path& work, const std::filesystem::p
     section("gapless", rows, [&] { return bench::gaplessRows(work, LargeSize, 3); });
     section("batches", rows, [&] { return bench::batchRows(work); });
     section("tags", rows, [&] { return bench::perFileRows(work); });
+    section("tags", memory, [&] { return bench::largeTagMemoryRows(work); });
     section("tree", rows, [&] { return bench::cliRows(work); });
     section("damaged", rows, [&] { return bench::damagedFileRows(work); });
     section("progress", rows, [&] { return bench::progressCostRows(work); });

@@ -22,7 +22,7 @@ constexpr OptionEntry Options[] = {
     {Option::Previous, "previous", 0, "", "keep what an existing tag holds where a field is empty"},
     {Option::KeepTitle, "keep-title", 0, "",
      "with --previous: keep the existing title too (the window checks NoName with Previous)"},
-    {Option::AddId3v2, "add-id3v2", 0, "", "also give a file without an ID3v2 tag a new one (ID3v2.4), in front of its stream"},
+    {Option::AddId3v2, "add-id3v2", 0, "", "also give a file without an ID3v2 tag a new one (ID3v2.4), in front of its stream; a wave file gets none"},
     {Option::Json, "json", 0, "",
      "one JSON array on standard output, an object a file: \"file\", \"id3v1\" and \"id3v2\" (null where the file "
      "has no such tag; \"id3v2\" has its \"version\")"},

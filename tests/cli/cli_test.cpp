@@ -865,6 +865,43 @@ TEST(CommandLine, ChangesTheDiskDoesNotConfirmAreToldAndCountedFailed)
     }
 }
 
+TEST(CommandLine, AddId3v2PutsNoTagInFrontOfAWaveFile)
+{
+    TempFolder tree;
+    const fs::path album = tree.path() / "Band" / "Live";
+    write(album / "01 Intro.mp3", standardStream(BytesPerSecond));
+    write(album / "05 Take.mp3", standardStream(BytesPerSecond));
+    CopyBuffer buffer = makeCopyBuffer();
+    wrapMp3(album, "05 Take.mp3", buffer);
+    fs::remove(album / "05 Take.mp3");
+    const Bytes wave = readAll(album / "05 Take.wav");
+    const std::vector<std::string> arguments{"tag", "--add-id3v2", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"};
+    const std::string line = "ID3v2 not added to a wave file: 05 Take.wav";
+
+    std::vector<std::string> dryArguments = arguments;
+    dryArguments.insert(dryArguments.begin() + 1, "-n");
+    const CliRun dryRun = runCli(dryArguments, tree.path());
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_TRUE(contains(dryRun.out, "Would tag: 05 Take.wav (")) << dryRun.out;
+    EXPECT_TRUE(contains(dryRun.out, "; " + line + "\n")) << dryRun.out;
+    EXPECT_EQ(readAll(album / "05 Take.wav"), wave);
+
+    const CliRun run = runCli(arguments, tree.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = run.errLines();
+    for (const std::string& expected : {line, std::string("2 tagged, 0 unchanged, 0 skipped, 0 failed")})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in:\n" << run.err;
+    const Bytes after = readAll(album / "05 Take.wav");
+    ASSERT_EQ(after.size(), wave.size() + 128);
+    EXPECT_EQ(Bytes(after.begin(), after.end() - 128), wave);
+    EXPECT_EQ(Bytes(after.end() - 128, after.end() - 125), bytesOf("TAG"));
+    EXPECT_EQ(runCli({"length", "Band/Live/05 Take.wav"}, tree.path()).exitCode, 0);
+    // The MP3 file beside it gets its tag.
+    if (contains(runCli({"--version"}, tree.path()).out, "TagLib")) {
+        EXPECT_EQ(readAll(album / "01 Intro.mp3").at(0), std::byte{'I'});
+    }
+}
+
 // A JSON value of the output, as Python's json module reads it: the test
 // does not parse JSON itself.
 std::string jsonValue(const std::string& json, const fs::path& folder, const std::string& expression)

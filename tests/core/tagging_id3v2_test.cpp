@@ -8,6 +8,7 @@
 #include "files/folderlisting.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2builder.h"
+#include "riffbuilder.h"
 #include "testsupport.h"
 #include "windowslimits.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <span>
 
 #ifdef KELBRIN_HAVE_TAGLIB
@@ -292,6 +294,32 @@ TEST(Id3v2InStep, AddId3v2GivesAFileWithoutOneANewTagInFront)
     EXPECT_EQ(file.ID3v2Tag()->track(), 3u);
 }
 
+// A title of another length moves every frame behind it: with a large
+// picture there, the change is written as a new copy of the file, and the
+// dry run says so.
+TEST(Id3v2InStep, AChangeThatMovesALargePictureWritesTheFileAnew)
+{
+    TempFolder folder;
+    const Bytes picture = jpegBytes(17 << 20);
+    const Bytes tag = id3v2TagOf({4, {{"TIT2", latin1Text("Old Title")}, {"APIC", pictureData(picture)}}, 1024});
+    folder.write("01 a.mp3", concat({tag, standardStream(AudioSize)}));
+    const TagInputs inputs{.artist = "Artist"};
+    EXPECT_TRUE(planTag(folder / "01 a.mp3", inputs).rewritesFile);
+    ASSERT_TRUE(UpdateTag(folder / "01 a.mp3", inputs).succeeded());
+    const Bytes after = folder.read("01 a.mp3");
+    const std::size_t tagSize = tagSizeOf(after);
+    EXPECT_EQ(tagSize, tag.size());
+    EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(tagSize), after.end() - 128), standardStream(AudioSize));
+    TagLib::MPEG::File file((folder / "01 a.mp3").c_str(), false);
+    EXPECT_EQ(file.ID3v2Tag()->title().to8Bit(true), "a");
+    EXPECT_EQ(file.ID3v2Tag()->artist().to8Bit(true), "Artist");
+    const auto pictures = file.ID3v2Tag()->frameListMap()["APIC"];
+    ASSERT_EQ(pictures.size(), 1u);
+    const TagLib::ByteVector coverBytes = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(pictures.front())->picture();
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), reinterpret_cast<const std::byte*>(coverBytes.data())));
+    EXPECT_EQ(coverBytes.size(), picture.size());
+}
+
 #endif
 
 TEST(Id3v2InStep, Version22TagIsLeftAsItIsAndSaysSo)
@@ -344,6 +372,16 @@ Bytes framesAfterJunk()
     return concat({bytesOf("junk before the first frame"), frames});
 }
 
+// Bytes that hold no two frame headers in a row, made the same on every run.
+Bytes randomBytes(std::size_t size)
+{
+    std::mt19937 generator(27);
+    Bytes bytes(size);
+    for (std::byte& b : bytes)
+        b = std::byte(static_cast<unsigned char>(generator()));
+    return bytes;
+}
+
 }  // namespace
 
 class OnlyAudioTagged : public testing::TestWithParam<AudioCase> {};
@@ -372,7 +410,11 @@ INSTANTIATE_TEST_SUITE_P(Files, OnlyAudioTagged, testing::Values(
     AudioCase{"junk_first.mp3", framesAfterJunk(), true},
     AudioCase{"damaged.mp3", concat({standardStream(417), Bytes(3'000, std::byte{0x55})}), true},
     AudioCase{"tagged_before.mp3", concat({bytesOf("no frame here"), tagRecord()}), true},
-    AudioCase{"tag_only.mp3", id3v2Tag(200), true}),
+    AudioCase{"wrapped.wav", riff({formatChunk(), chunk("data", standardStream(AudioSize))}), true},
+    AudioCase{"tag_and_frames.mp3", concat({id3v2Tag(200), framesAfterJunk()}), true},
+    AudioCase{"two_tags_and_frames.mp3", concat({id3v2Tag(200), id3v2Tag(300), standardStream(AudioSize)}), true},
+    AudioCase{"tag_only.mp3", id3v2Tag(200), false},
+    AudioCase{"tag_and_random_bytes.mp3", concat({id3v2Tag(200), randomBytes(200'000)}), false}),
     [](const testing::TestParamInfo<AudioCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');

@@ -1,5 +1,7 @@
 #include "id3v2builder.h"
 
+#include <algorithm>
+
 namespace kelbrin::test {
 
 namespace {
@@ -71,6 +73,20 @@ Bytes id3v2TagOf(const Id3Tag& tag)
     append(header, Bytes{std::byte(static_cast<unsigned char>(tag.version)), std::byte{0}, std::byte{flags}});
     append(header, sizeBytes(body.size(), true));
     return concat({header, body});
+}
+
+void setDeclaredSize(Bytes& tag, std::size_t bodySize)
+{
+    constexpr std::size_t SizeOffset = 6;
+    const Bytes size = sizeBytes(bodySize, true);
+    std::copy(size.begin(), size.end(), tag.begin() + SizeOffset);
+}
+
+void setFrameSize(Bytes& tag, std::size_t offset, std::size_t dataSize)
+{
+    constexpr std::size_t VersionOffset = 3, FrameSizeOffset = 4;
+    const Bytes size = sizeBytes(dataSize, tag.at(VersionOffset) == std::byte{4});
+    std::copy(size.begin(), size.end(), tag.begin() + static_cast<std::ptrdiff_t>(offset + FrameSizeOffset));
 }
 
 }  // namespace kelbrin::test

@@ -35,4 +35,9 @@ struct Id3Tag {
 Bytes frameBytes(unsigned version, const Id3Frame& frame);
 Bytes id3v2TagOf(const Id3Tag& tag);
 
+// The tag's size field made to say `bodySize`, whatever its body holds.
+void setDeclaredSize(Bytes& tag, std::size_t bodySize);
+// The size field of the frame at `offset` of `tag` made to say `dataSize`.
+void setFrameSize(Bytes& tag, std::size_t offset, std::size_t dataSize);
+
 }  // namespace kelbrin::test

@@ -76,6 +76,9 @@ inline std::string id3v2DamagedNotUpdated(std::string_view name)
 {
     return withReason("ID3v2 tag not updated: " + std::string(name), "damaged");
 }
+// --add-id3v2 puts nothing in front of a wave header: the file would no
+// longer be a wave file. Its ID3v1 tag is written.
+inline std::string id3v2NotAddedToWave(std::string_view name) { return "ID3v2 not added to a wave file: " + std::string(name); }
 inline std::string cannotRename(std::string_view name) { return "Cannot rename: " + std::string(name); }
 // The name is shown with its line breaks as '?', on one line of the log.
 inline std::string notInPlaylist(std::string_view name)

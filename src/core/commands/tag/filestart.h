@@ -12,14 +12,21 @@ class File;
 struct TaggedFileStart {
     enum class Kind { Audio, NotAudio, ReadError };
     Kind kind = Kind::ReadError;
-    // The whole ID3v2 tag that begins the file; empty when none does.
+    // The whole ID3v2 tag that begins the file; empty when none does. Where
+    // its header claims more than the file holds, only that header.
     std::vector<std::byte> id3v2Tag;
+    // The tag's size claims bytes that are not its own: more than the file
+    // holds, or the first frames of the stream behind it.
+    bool id3v2Overreaches = false;
+    // A wave file ("RIFF"): nothing may stand in front of its header.
+    bool wave = false;
 };
 
-// Only a file that holds MPEG audio is tagged: one that begins with an
-// ID3v2 tag, a wave file of MPEG audio, one whose first 64 KiB hold an MPEG
-// frame header (at their start, or followed by a second one), or one that
-// already ends in an ID3v1 tag. A JPEG, a playlist or a PCM wave file does not.
+// Only a file that holds MPEG audio is tagged: a wave file of MPEG audio,
+// one that already ends in an ID3v1 tag, or one where two MPEG frame headers
+// follow each other within 64 KiB behind its ID3v2 tags and any junk (a
+// header right there, or one whose frame ends the file, stands alone). An
+// ID3v2 tag alone, a JPEG, a playlist or a PCM wave file does not.
 TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsInTag);
 
 }  // namespace kelbrin

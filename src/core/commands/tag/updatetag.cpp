@@ -17,6 +17,8 @@
 #include "commands/tag/utf8text.h"
 
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kelbrin {
@@ -24,6 +26,11 @@ namespace kelbrin {
 namespace {
 
 constexpr auto TagSize = static_cast<std::int64_t>(id3v1::TagSize);
+// A change written in place keeps its old bytes in a record and holds them
+// and the new ones in memory; one larger than this (a picture behind a frame
+// that changed size) costs less as a new copy of the file, for which the new
+// tag is written from where its bytes lie.
+constexpr std::size_t MostBytesChangedInPlace = 16 * 1024 * 1024;
 
 // The file's tag, when its last bytes hold one; false when they cannot be read.
 bool readExistingTag(File& file, std::int64_t length, std::optional<TagRecord>& tag)
@@ -95,15 +102,16 @@ FileOutcome settleTag(WrittenTag& written)
 // was, in a new file that takes its place once whole and on the disk.
 FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string& name, File& file,
                            const Listed& listed, std::int64_t length, bool endsInTag, std::int64_t oldTagSize,
-                           const std::vector<std::byte>& newTag, const TagRecord& record)
+                           const ByteRuns& newTag, const TagRecord& record)
 {
     OutputFile output(path);
     if (listed)
         output.replacesOnly(*listed);
     const std::int64_t audio = length - oldTagSize - (endsInTag ? TagSize : 0);
     CopyBuffer buffer = makeCopyBuffer();
-    const bool written = output.isOpen() && file.seek(oldTagSize)
-                      && copyAfter(newTag, file, output.file(), audio, buffer).result == CopyResult::Done
+    const auto writeBlock = [&output](std::span<const std::byte> block) { return output.file().write(block.data(), block.size()); };
+    const bool written = output.isOpen() && newTag.forEachBlock(writeBlock) && file.seek(oldTagSize)
+                      && copyAfter({}, file, output.file(), audio, buffer).result == CopyResult::Done
                       && output.file().write(record.data(), record.size());
     if (!written)
         return cannotTag(name, systemFailureReason());
@@ -116,16 +124,6 @@ FileOutcome rewriteWithTag(const std::filesystem::path& path, const std::string&
     return {};
 }
 
-// The line for an ID3v2 tag that is left as it was, the ID3v1 tag written.
-std::string untouchedTagLine(Id3v2Update::Kind kind, const std::string& name)
-{
-    switch (kind) {
-    case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
-    case Id3v2Update::Kind::Damaged: return messages::id3v2DamagedNotUpdated(name);
-    default: return {};
-    }
-}
-
 // What Set Tag finds in a file before it writes: its length, the tags there,
 // the record that it will write and what becomes of an ID3v2 tag at the
 // file's start. The dry run reads the same.
@@ -135,17 +133,42 @@ struct TagReading {
     TagRecord record{};
     // The ID3v2 tag that begins the file, whole; empty when none does.
     std::vector<std::byte> id3v2Tag;
+    // Its size claims bytes that are not its own (see TaggedFileStart).
+    bool id3v2Overreaches = false;
+    // A wave file, which gets no ID3v2 tag in front of its header.
+    bool wave = false;
+    // A new ID3v2 tag was asked for (--add-id3v2), and the file is one.
+    bool id3v2KeptOffWave = false;
     // The values its frames get, and the tag with them (`Updated`), or why
     // it stays as it is.
     Id3v2Values id3v2Values;
     Id3v2Update id3v2;
+    // Where a new tag of the old one's size differs from it.
+    std::pair<std::size_t, std::size_t> changed{};
 
     bool rewritesId3v2() const { return id3v2.kind == Id3v2Update::Kind::Updated && !id3v2.tag.empty(); }
     // A new ID3v2 tag of another size than the old one (or none) moves the
-    // audio: the file is written anew.
-    bool rewritesFile() const { return rewritesId3v2() && id3v2.tag.size() != id3v2Tag.size(); }
+    // audio: the file is written anew, as it is for a large change.
+    bool rewritesFile() const
+    {
+        return rewritesId3v2()
+            && (id3v2.tag.size() != id3v2Tag.size() || changed.second - changed.first > MostBytesChangedInPlace);
+    }
     std::int64_t id3v1Offset() const { return existingTag ? length - TagSize : length; }
 };
+
+// The line for an ID3v2 tag that is left as it was, or not added, the ID3v1
+// tag written.
+std::string untouchedTagLine(const TagReading& reading, const std::string& name)
+{
+    if (reading.id3v2KeptOffWave)
+        return messages::id3v2NotAddedToWave(name);
+    switch (reading.id3v2.kind) {
+    case Id3v2Update::Kind::OldVersion: return messages::id3v22NotUpdated(name);
+    case Id3v2Update::Kind::Damaged: return messages::id3v2DamagedNotUpdated(name);
+    default: return {};
+    }
+}
 
 // Only a tag at the file's start is kept in step; a file without one gets a
 // new one only when asked.
@@ -155,10 +178,14 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
         return;
     reading.id3v2Values = id3v2ValuesFor(baseName, inputs);
     if (!reading.id3v2Tag.empty()) {
-        reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values);
+        reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values, reading.id3v2Overreaches);
+        if (reading.rewritesId3v2() && reading.id3v2.tag.size() == reading.id3v2Tag.size())
+            reading.changed = differingRange(reading.id3v2Tag, reading.id3v2.tag);
         return;
     }
-    reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
+    reading.id3v2KeptOffWave = reading.wave;
+    if (!reading.wave)
+        reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
 }
 
 // The file as Set Tag opens it (read-write, or only for reading to plan),
@@ -183,6 +210,8 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     if (start.kind == TaggedFileStart::Kind::NotAudio)
         return FileOutcome::refused(messages::notAnMp3File(name));
     reading.id3v2Tag = std::move(start.id3v2Tag);
+    reading.id3v2Overreaches = start.id3v2Overreaches;
+    reading.wave = start.wave;
     const std::string baseName = titleBaseName(name, inputs);
     reading.record = renderTagRecord(reading.existingTag, baseName, inputs);
     planId3v2(reading, baseName, inputs);
@@ -196,7 +225,11 @@ InPlaceTag inPlaceTagOf(File file, const std::filesystem::path& path, const std:
 {
     const std::int64_t offset = reading.id3v1Offset();
     InPlaceTag planned{std::move(file), folderOf(path), {name, reading.length, offset + TagSize, {}, {}}, {}};
-    planned.newPieces = changedPiece(0, reading.id3v2Tag, reading.id3v2.tag);
+    const auto [changedFrom, changedTo] = reading.changed;
+    const std::size_t changedSize = changedTo - changedFrom;
+    planned.newPieces = changedPiece(static_cast<std::int64_t>(changedFrom),
+                                     std::span(reading.id3v2Tag).subspan(changedFrom, changedSize),
+                                     reading.id3v2.tag.copy(changedFrom, changedSize));
     if (!planned.newPieces.empty()) {
         const auto& piece = planned.newPieces.front();
         const auto from = reading.id3v2Tag.begin() + piece.offset;
@@ -240,7 +273,7 @@ PlannedTag prepareTag(const std::filesystem::path& path, const Listed& listed, c
     plan.refusal = openForTag(path, File::Mode::ReadWrite, listed, inputs, plan.file, plan.reading);
     if (!plan.refusal.succeeded())
         return plan;
-    plan.untouchedLine = untouchedTagLine(plan.reading.id3v2.kind, plan.name);
+    plan.untouchedLine = untouchedTagLine(plan.reading, plan.name);
     if (plan.reading.rewritesId3v2() && !plan.reading.rewritesFile())
         plan.inPlace = inPlaceTagOf(std::move(plan.file), path, plan.name, plan.reading);
     return plan;
@@ -427,7 +460,7 @@ TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs, cons
             plan.id3v2Version = "2.4";
     }
     plan.rewritesFile = reading.rewritesFile();
-    plan.outcome.statusLine = untouchedTagLine(reading.id3v2.kind, fileNameText(path));
+    plan.outcome.statusLine = untouchedTagLine(reading, fileNameText(path));
     return plan;
 }
 

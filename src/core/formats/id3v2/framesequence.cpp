@@ -3,6 +3,7 @@
 #include "formats/id3v2/unsynchronisation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,9 @@ void putSyncSafe(std::vector<std::byte>& bytes, std::size_t offset, std::size_t 
         bytes[offset + i] = std::byte(static_cast<unsigned char>((value >> (SyncSafeBits * (count - 1 - i))) & (SyncSafeLimit - 1)));
 }
 
+// Padding that a CRC covers is fed to it from here.
+constexpr std::array<std::byte, 4096> ZeroRun{};
+
 bool isFrameIdCharacter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The extended header's length, as its own size field gives it; nullopt for
@@ -71,7 +75,7 @@ std::optional<std::size_t> crcOffset(const TagLayout& layout)
 {
     if (layout.framesStart == 0)
         return std::nullopt;
-    const std::span<const std::byte> extended(layout.body.data(), layout.framesStart);
+    const std::span<const std::byte> extended = layout.body().first(layout.framesStart);
     if (layout.version == V23MajorVersion) {
         if (extended.size() < V23CrcOffset + V23CrcSize || (byteAt(extended, V23ExtendedFlagsOffset) & V23CrcFlag) == 0)
             return std::nullopt;
@@ -116,28 +120,29 @@ std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag)
     const std::span<const std::byte> stored = tag.subspan(HeaderSize, layout.totalSize - HeaderSize - (layout.footer ? FooterSize : 0));
     // Version 2.4 unsynchronises frame by frame; 2.3 the whole tag.
     if (layout.version == V23MajorVersion && (flags & UnsynchronisationFlag) != 0)
-        layout.body = resynchronised(stored);
+        layout.resynchronisedBody = resynchronised(stored);
     else
-        layout.body.assign(stored.begin(), stored.end());
+        layout.storedBody = stored;
+    const std::span<const std::byte> body = layout.body();
 
     if ((flags & ExtendedHeaderFlag) != 0) {
-        const auto extended = extendedHeaderSize(layout.version, layout.body);
-        if (!extended || *extended > layout.body.size())
+        const auto extended = extendedHeaderSize(layout.version, body);
+        if (!extended || *extended > body.size())
             return std::nullopt;
         layout.framesStart = *extended;
     }
     std::size_t offset = layout.framesStart;
-    while (offset + FrameHeaderSize <= layout.body.size() && byteAt(layout.body, offset) != 0) {
+    while (offset + FrameHeaderSize <= body.size() && byteAt(body, offset) != 0) {
         FrameSpan frame;
         for (std::size_t i = 0; i < FrameIdSize; ++i) {
-            const unsigned c = byteAt(layout.body, offset + i);
+            const unsigned c = byteAt(body, offset + i);
             if (!isFrameIdCharacter(c))
                 return std::nullopt;
             frame.id.push_back(static_cast<char>(c));
         }
-        const auto dataSize = layout.version == V23MajorVersion ? bigEndian32(layout.body, offset + FrameSizeOffset)
-                                                                 : syncSafe(layout.body, offset + FrameSizeOffset, 4);
-        if (!dataSize || *dataSize > layout.body.size() - offset - FrameHeaderSize)
+        const auto dataSize = layout.version == V23MajorVersion ? bigEndian32(body, offset + FrameSizeOffset)
+                                                                 : syncSafe(body, offset + FrameSizeOffset, 4);
+        if (!dataSize || *dataSize > body.size() - offset - FrameHeaderSize)
             return std::nullopt;
         frame.offset = offset;
         frame.size = FrameHeaderSize + *dataSize;
@@ -148,10 +153,23 @@ std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag)
     return layout;
 }
 
+bool holdsOnlyItsOwnBytes(const TagLayout& layout, std::span<const std::byte> tag)
+{
+    const auto padding = layout.body().subspan(layout.framesEnd);
+    if (std::any_of(padding.begin(), padding.end(), [](std::byte b) { return b != std::byte{0}; }))
+        return false;
+    if (!layout.footer)
+        return true;
+    // A footer repeats the header behind its own identifier.
+    const auto footer = tag.subspan(layout.totalSize - FooterSize, FooterSize);
+    return std::memcmp(footer.data(), FooterIdentifier, IdentifierSize) == 0
+        && std::equal(footer.begin() + IdentifierSize, footer.end(), layout.header.begin() + IdentifierSize);
+}
+
 std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const FrameSpan& frame)
 {
-    const unsigned format = byteAt(layout.body, frame.offset + FrameFormatFlagsOffset);
-    auto data = std::span(layout.body).subspan(frame.offset + FrameHeaderSize, frame.size - FrameHeaderSize);
+    const unsigned format = byteAt(layout.body(), frame.offset + FrameFormatFlagsOffset);
+    auto data = layout.body().subspan(frame.offset + FrameHeaderSize, frame.size - FrameHeaderSize);
     if (layout.version == V23MajorVersion) {
         if ((format & (V23FrameCompressed | V23FrameEncrypted)) != 0)
             return std::nullopt;
@@ -169,18 +187,27 @@ std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const F
     return std::vector<std::byte>(data.begin(), data.end());
 }
 
-std::optional<std::vector<std::byte>> renderTag(const TagLayout& layout, std::span<const std::byte> frames,
-                                                std::size_t growthPadding)
+std::optional<ByteRuns> renderTag(const TagLayout& layout, ByteRuns frames, std::size_t growthPadding)
 {
     const std::size_t room = layout.totalSize - HeaderSize - (layout.footer ? FooterSize : 0);
     const bool wholeTagUnsynchronised = layout.version == V23MajorVersion && layout.unsynchronised();
-    std::vector<std::byte> extended(layout.body.begin(), layout.body.begin() + static_cast<std::ptrdiff_t>(layout.framesStart));
+    const auto extendedBytes = layout.body().first(layout.framesStart);
+    std::vector<std::byte> extended(extendedBytes.begin(), extendedBytes.end());
     const auto crcAt = crcOffset(layout);
+    std::uint32_t framesCrc = 0;
+    if (crcAt)
+        frames.forEachBlock([&framesCrc](std::span<const std::byte> block) {
+            framesCrc = crc32Of(block, framesCrc);
+            return true;
+        });
+    // Only a tag unsynchronised whole needs its frames in one piece.
+    const std::vector<std::byte> plainFrames = wholeTagUnsynchronised ? frames.bytes() : std::vector<std::byte>{};
 
     // The padding size and the CRC depend on the size of what they describe,
     // and unsynchronisation may change that size again: a few rounds settle it.
     std::size_t padding = 0;
-    std::vector<std::byte> stored;
+    std::vector<std::byte> unsynchronisedBody;
+    std::size_t storedSize = 0;
     constexpr int Rounds = 4;
     for (int round = 0;; ++round) {
         if (round == Rounds)
@@ -188,34 +215,48 @@ std::optional<std::vector<std::byte>> renderTag(const TagLayout& layout, std::sp
         if (layout.version == V23MajorVersion && extended.size() >= V23PaddingSizeOffset + V23CrcSize) {
             putBigEndian32(extended, V23PaddingSizeOffset, static_cast<std::uint32_t>(padding));
             if (crcAt)
-                putBigEndian32(extended, *crcAt, crc32Of(frames));
+                putBigEndian32(extended, *crcAt, framesCrc);
         } else if (crcAt) {
-            std::vector<std::byte> covered(frames.begin(), frames.end());
-            covered.resize(covered.size() + padding);
-            putSyncSafe(extended, *crcAt, V24CrcSize, crc32Of(covered));
+            std::uint32_t crc = framesCrc;
+            for (std::size_t left = padding; left > 0;) {
+                const std::size_t block = std::min(left, ZeroRun.size());
+                crc = crc32Of(std::span(ZeroRun).first(block), crc);
+                left -= block;
+            }
+            putSyncSafe(extended, *crcAt, V24CrcSize, crc);
         }
-        std::vector<std::byte> plain = extended;
-        plain.insert(plain.end(), frames.begin(), frames.end());
-        stored = wholeTagUnsynchronised ? unsynchronised(plain) : std::move(plain);
+        if (wholeTagUnsynchronised) {
+            std::vector<std::byte> plain = extended;
+            plain.insert(plain.end(), plainFrames.begin(), plainFrames.end());
+            unsynchronisedBody = unsynchronised(plain);
+            storedSize = unsynchronisedBody.size();
+        } else {
+            storedSize = extended.size() + frames.size();
+        }
         std::size_t wanted = 0;
-        if (stored.size() <= room && (!layout.footer || stored.size() == room))
-            wanted = room - stored.size();
+        if (storedSize <= room && (!layout.footer || storedSize == room))
+            wanted = room - storedSize;
         else
             wanted = layout.footer ? 0 : growthPadding;
         if (wanted == padding)
             break;
         padding = wanted;
     }
-    stored.resize(stored.size() + padding, std::byte{0});
 
-    std::vector<std::byte> tag = layout.header;
-    putSyncSafe(tag, SizeOffset, SizeBytes, stored.size());
-    tag.insert(tag.end(), stored.begin(), stored.end());
+    std::vector<std::byte> header = layout.header;
+    putSyncSafe(header, SizeOffset, SizeBytes, storedSize + padding);
+    ByteRuns tag;
+    tag.appendOwn(header);
+    if (wholeTagUnsynchronised) {
+        tag.appendOwn(std::move(unsynchronisedBody));
+    } else {
+        tag.appendOwn(std::move(extended));
+        tag.append(std::move(frames));
+    }
+    tag.appendZeros(padding);
     if (layout.footer) {
-        std::vector<std::byte> footer = tag;
-        footer.resize(FooterSize);
-        std::memcpy(footer.data(), FooterIdentifier, IdentifierSize);
-        tag.insert(tag.end(), footer.begin(), footer.end());
+        std::memcpy(header.data(), FooterIdentifier, IdentifierSize);
+        tag.appendOwn(std::move(header));
     }
     return tag;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/id3v2/byteruns.h"
 #include "formats/id3v2/id3v2.h"
 
 #include <cstddef>
@@ -61,9 +62,15 @@ struct TagLayout {
     std::size_t totalSize = 0;   // header and footer included
     bool footer = false;
     std::vector<std::byte> header;
-    // Everything between the header and the footer; a version 2.3 tag's
-    // unsynchronisation undone.
-    std::vector<std::byte> body;
+    // Everything between the header and the footer, where it lies in the tag
+    // that was parsed (which must outlive the layout); for a version 2.3 tag
+    // whose unsynchronisation is undone, a copy of its own.
+    std::span<const std::byte> body() const
+    {
+        return resynchronisedBody ? std::span<const std::byte>(*resynchronisedBody) : storedBody;
+    }
+    std::span<const std::byte> storedBody;
+    std::optional<std::vector<std::byte>> resynchronisedBody;
     std::size_t framesStart = 0;   // behind the extended header
     std::size_t framesEnd = 0;     // behind the last frame: padding follows
     std::vector<FrameSpan> frames;
@@ -74,6 +81,13 @@ struct TagLayout {
 // Nullopt for a tag of another version, or one whose frames do not add up.
 std::optional<TagLayout> parseTagLayout(std::span<const std::byte> tag);
 
+// Whether the tag's extent holds nothing but its own parts: behind the
+// frames only padding of zeros, and the footer that its flag announces.
+// Anything else there (the stream's first bytes, where its size says too
+// much; bytes of frames cut out without making the padding zeros) would be
+// taken for padding and lost when the tag is written again.
+bool holdsOnlyItsOwnBytes(const TagLayout& layout, std::span<const std::byte> tag);
+
 // A frame's data behind its header, as a reader takes them; nullopt for a
 // compressed or encrypted frame.
 std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const FrameSpan& frame);
@@ -82,8 +96,8 @@ std::optional<std::vector<std::byte>> frameData(const TagLayout& layout, const F
 // as it was: the extended header (its padding size and CRC made true again),
 // the version, the flags. The size stays when they fit, padding taking up
 // the rest; otherwise the tag grows, with `growthPadding` bytes of padding
-// for later changes. Nullopt when it cannot be put together.
-std::optional<std::vector<std::byte>> renderTag(const TagLayout& layout, std::span<const std::byte> frames,
-                                                std::size_t growthPadding);
+// for later changes. Nullopt when it cannot be put together. The runs see
+// what `frames` see, and never the layout's own bytes.
+std::optional<ByteRuns> renderTag(const TagLayout& layout, ByteRuns frames, std::size_t growthPadding);
 
 }  // namespace kelbrin

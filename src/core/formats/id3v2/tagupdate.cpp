@@ -114,45 +114,46 @@ std::vector<std::byte> renderSlot(Slot slot, const std::string& value, std::stri
     return renderTextFrame(frameIdOf(slot, form.version), value, form);
 }
 
-void append(std::vector<std::byte>& to, std::span<const std::byte> bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-
 // The frames of `layout` with those Set Tag sets replaced where they stood,
-// the first of each kind, and the others left out; new ones at the end.
-std::vector<std::byte> splicedFrames(const TagLayout& layout, const Id3v2Values& values)
+// the first of each kind, and the others left out; new ones at the end. The
+// frames kept are seen where they lie.
+ByteRuns splicedFrames(const TagLayout& layout, const Id3v2Values& values)
 {
     const FrameForm form{layout.version, layout.version == id3v2::V24MajorVersion && layout.unsynchronised()};
     std::array<bool, SlotCount> placed{};
-    std::vector<std::byte> frames;
+    ByteRuns frames;
     for (const FrameSpan& frame : layout.frames) {
         const Frame kind = classify(layout, frame);
         if (!kind.slot || !valueOf(values, *kind.slot)) {
-            append(frames, std::span(layout.body).subspan(frame.offset, frame.size));
+            frames.appendSeen(layout.body().subspan(frame.offset, frame.size));
             continue;
         }
         const std::string& value = *valueOf(values, *kind.slot);
         if (!placed[*kind.slot] && !value.empty())
-            append(frames, renderSlot(*kind.slot, value, kind.language, form));
+            frames.appendOwn(renderSlot(*kind.slot, value, kind.language, form));
         placed[*kind.slot] = true;
     }
     for (int s = 0; s < SlotCount; ++s) {
         const auto slot = static_cast<Slot>(s);
         const auto& value = valueOf(values, slot);
         if (!placed[slot] && value && !value->empty())
-            append(frames, renderSlot(slot, *value, {}, form));
+            frames.appendOwn(renderSlot(slot, *value, {}, form));
     }
     return frames;
 }
 
 }  // namespace
 
-Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& values)
+Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& values, bool overreaches)
 {
     if (tag.size() > id3v2::MajorVersionOffset && std::to_integer<unsigned>(tag[id3v2::MajorVersionOffset]) == V22MajorVersion)
         return {Id3v2Update::Kind::OldVersion, {}};
     if (!values.setsAnything() || !canRenderId3v2Frames())
         return {};
+    if (overreaches)
+        return {Id3v2Update::Kind::Damaged, {}};
     const std::optional<TagLayout> layout = parseTagLayout(tag);
-    if (!layout)
+    if (!layout || !holdsOnlyItsOwnBytes(*layout, tag))
         return {Id3v2Update::Kind::Damaged, {}};
     auto rendered = renderTag(*layout, splicedFrames(*layout, values), GrowthPadding);
     if (!rendered)
@@ -160,7 +161,7 @@ Id3v2Update updateId3v2Tag(std::span<const std::byte> tag, const Id3v2Values& va
     return {Id3v2Update::Kind::Updated, std::move(*rendered)};
 }
 
-std::vector<std::byte> newId3v2Tag(const Id3v2Values& values)
+ByteRuns newId3v2Tag(const Id3v2Values& values)
 {
     if (!canRenderId3v2Frames())
         return {};
@@ -171,7 +172,7 @@ std::vector<std::byte> newId3v2Tag(const Id3v2Values& values)
     std::memcpy(empty.header.data(), id3v2::Identifier, id3v2::IdentifierSize);
     empty.header[id3v2::MajorVersionOffset] = std::byte{id3v2::V24MajorVersion};
     auto tag = renderTag(empty, splicedFrames(empty, values), GrowthPadding);
-    return tag ? std::move(*tag) : std::vector<std::byte>{};
+    return tag ? std::move(*tag) : ByteRuns{};
 }
 
 }  // namespace kelbrin

@@ -63,9 +63,9 @@ std::vector<std::byte> resynchronised(std::span<const std::byte> bytes)
     return result;
 }
 
-std::uint32_t crc32Of(std::span<const std::byte> bytes)
+std::uint32_t crc32Of(std::span<const std::byte> bytes, std::uint32_t before)
 {
-    std::uint32_t crc = Crc32Start;
+    std::uint32_t crc = before ^ Crc32Start;
     for (std::byte b : bytes)
         crc = CrcTable[(crc ^ std::to_integer<std::uint32_t>(b)) & 0xFFU] ^ (crc >> 8);
     return crc ^ Crc32Start;

@@ -14,6 +14,8 @@ std::vector<std::byte> unsynchronised(std::span<const std::byte> bytes);
 std::vector<std::byte> resynchronised(std::span<const std::byte> bytes);
 
 // The CRC-32 of ISO 3309, which an extended header may carry for its frames.
-std::uint32_t crc32Of(std::span<const std::byte> bytes);
+// Bytes that come in pieces are taken one piece after the other, each with
+// the CRC of those before it: crc32Of(b, crc32Of(a)) is the CRC of a and b.
+std::uint32_t crc32Of(std::span<const std::byte> bytes, std::uint32_t before = 0);
 
 }  // namespace kelbrin
