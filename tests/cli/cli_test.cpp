@@ -475,6 +475,22 @@ TEST(CommandLine, AFolderTooDeepForTheSystemGetsItsLine)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "1 tagged, 0 unchanged, 0 skipped, 1 failed"), lines.end()) << run.err;
 }
 
+// The record that Set Tag, killed as it appended a tag to `name` (a file of
+// `length` bytes), leaves in `folder`.
+void writeRecordOfKilledTag(const fs::path& folder, const std::string& name, std::size_t length)
+{
+    IntentRecord record;
+    const Bytes tag = tagRecord("Intro");
+    const auto from = static_cast<std::int64_t>(length);
+    record.growths.push_back({name, from, from + 128, blockDigestsOf(from, tag.data(), tag.size())});
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    write(folder / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
+          bytesOf(renderIntentRecord(record)));
+}
+
 // Set Tag killed, or cut off by a power cut, leaves its record: the next
 // command, also one given single files, first cuts off the tag whose length
 // reached the disk without its bytes, and then tags the file once.
@@ -483,16 +499,7 @@ TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
     TempFolder tree;
     const Bytes stream = standardStream(BytesPerSecond);
     write(tree.path() / Album / "01 Intro.mp3", concat({stream, Bytes(128, std::byte{0})}));
-    IntentRecord record;
-    const Bytes tag = tagRecord("Intro");
-    record.growths.push_back({"01 Intro.mp3", static_cast<std::int64_t>(stream.size()),
-                              static_cast<std::int64_t>(stream.size() + 128), {digestOf(tag.data(), tag.size())}});
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    write(tree.path() / Album / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
-          bytesOf(renderIntentRecord(record)));
+    writeRecordOfKilledTag(tree.path() / Album, "01 Intro.mp3", stream.size());
 
     const CliRun run = runCli({"tag", "Band/Live/01 Intro.mp3"}, tree.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -512,17 +519,7 @@ TEST(CommandLine, ARecordOfAFileChangedSinceLeavesItAndSaysSo)
     const Bytes stream = standardStream(BytesPerSecond);
     const Bytes laterTag = tagRecord("Later");
     write(tree.path() / Album / "01 Intro.mp3", concat({stream, laterTag}));
-    IntentRecord record;
-    const Bytes tag = tagRecord("Intro");
-    record.growths.push_back({"01 Intro.mp3", static_cast<std::int64_t>(stream.size()),
-                              static_cast<std::int64_t>(stream.size() + 128),
-                              blockDigestsOf(static_cast<std::int64_t>(stream.size()), tag.data(), tag.size())});
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    write(tree.path() / Album / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
-          bytesOf(renderIntentRecord(record)));
+    writeRecordOfKilledTag(tree.path() / Album, "01 Intro.mp3", stream.size());
 
     const CliRun run = runCli({"m3u", "Band/Live"}, tree.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -108,6 +108,31 @@ void PrintTo(const LaterTagCase& c, std::ostream* out) { *out << c.name; }
 
 class StaleRecord : public testing::TestWithParam<LaterTagCase> {};
 
+// A process number of this computer that no process has any more.
+std::uint64_t endedProcess()
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<std::uint64_t>(child);
+}
+
+std::string recordNameOfEndedRun() { return temporaryNameStart(endedProcess()) + std::string(IntentRecordMark) + "1"; }
+
+// The record of a run that was to append an ID3v1 tag to `name`, a file of
+// `length` bytes.
+IntentRecord tagAppendedTo(const std::string& name, std::size_t length)
+{
+    IntentRecord record;
+    const Bytes tag = tagRecord("new");
+    const auto from = static_cast<std::int64_t>(length);
+    record.growths.push_back({name, from, from + static_cast<std::int64_t>(TagLength),
+                              blockDigestsOf(from, tag.data(), tag.size())});
+    return record;
+}
+
 }  // namespace
 
 // The record of the first tag waits on another computer's name while a
@@ -197,34 +222,13 @@ TEST(Recovery, ARecordsNamesStayInItsFolder)
     outside.write("a.mp3", concat({stream, Bytes(TagLength, std::byte{0})}));
     fs::create_directory(outside / "folder");
     for (const std::string& name : std::vector<std::string>{"../a.mp3", (outside / "a.mp3").string()}) {
-        IntentRecord record;
-        const Bytes tag = tagRecord("new");
-        record.growths.push_back({name, static_cast<std::int64_t>(AudioSize), static_cast<std::int64_t>(AudioSize + TagLength),
-                                  blockDigestsOf(static_cast<std::int64_t>(AudioSize), tag.data(), tag.size())});
-        const std::uint64_t ended = [] {
-            const pid_t child = ::fork();
-            if (child == 0)
-                ::_exit(0);
-            ::waitpid(child, nullptr, 0);
-            return static_cast<std::uint64_t>(child);
-        }();
-        std::ofstream(outside / "folder" / (temporaryNameStart(ended) + std::string(IntentRecordMark) + "1"))
-            << renderIntentRecord(record);
+        std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderIntentRecord(tagAppendedTo(name, AudioSize));
         listFolder(outside / "folder", "*.*");
         EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength) << name;
     }
     // Nor through a link put in the folder where its file was.
     fs::create_symlink(outside / "a.mp3", outside / "folder" / "a.mp3");
-    IntentRecord record;
-    const Bytes tag = tagRecord("new");
-    record.growths.push_back({"a.mp3", static_cast<std::int64_t>(AudioSize), static_cast<std::int64_t>(AudioSize + TagLength),
-                              blockDigestsOf(static_cast<std::int64_t>(AudioSize), tag.data(), tag.size())});
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    std::ofstream(outside / "folder" / (temporaryNameStart(static_cast<std::uint64_t>(child)) + std::string(IntentRecordMark) + "1"))
-        << renderIntentRecord(record);
+    std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderIntentRecord(tagAppendedTo("a.mp3", AudioSize));
     EXPECT_EQ(listFolder(outside / "folder", "*.*").changedSince, Lines{"a.mp3"});
     EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength);
 }
@@ -236,18 +240,8 @@ TEST(Recovery, AnAppendTornAtABlockBorderIsCutBack)
 {
     const Bytes stream = standardStream(4096 - 28);
     const Bytes tag = tagRecord("new");
-    IntentRecord record;
-    record.growths.push_back({"a.mp3", static_cast<std::int64_t>(stream.size()),
-                              static_cast<std::int64_t>(stream.size() + TagLength),
-                              blockDigestsOf(static_cast<std::int64_t>(stream.size()), tag.data(), tag.size())});
-    const std::uint64_t ended = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return static_cast<std::uint64_t>(child);
-    }();
-    const std::string recordName = temporaryNameStart(ended) + std::string(IntentRecordMark) + "1";
+    const IntentRecord record = tagAppendedTo("a.mp3", stream.size());
+    const std::string recordName = recordNameOfEndedRun();
     const Bytes tornWritten = concat({stream, Bytes(tag.begin(), tag.begin() + 28)});
     const Bytes tornZeros = concat({stream, Bytes(28, std::byte{0})});
     const Bytes other = concat({stream, bytesOf("28 bytes written by another.")});
@@ -277,13 +271,8 @@ struct GrownFile {
 
     explicit GrownFile(const std::string& recordName)
     {
-        IntentRecord record;
-        const Bytes tag = tagRecord("new");
-        record.growths.push_back({"a.mp3", static_cast<std::int64_t>(AudioSize),
-                                  static_cast<std::int64_t>(AudioSize + TagLength),
-                                  blockDigestsOf(static_cast<std::int64_t>(AudioSize), tag.data(), tag.size())});
         folder.write("a.mp3", concat({stream, Bytes(TagLength, std::byte{0})}));
-        folder.write(recordName, bytesOf(renderIntentRecord(record)));
+        folder.write(recordName, bytesOf(renderIntentRecord(tagAppendedTo("a.mp3", AudioSize))));
     }
     bool recovered()
     {
@@ -341,13 +330,7 @@ TEST(Recovery, AComputerIsItsNameAndItsIdentity)
     const std::string host = thisComputer().substr(0, thisComputer().find(IdentitySeparator));
     const std::string identity = thisComputer().size() > host.size() ? thisComputer().substr(host.size() + 1) : "";
     const std::string otherIdentity = identity == "00000000" ? "00000001" : "00000000";
-    const std::uint64_t ended = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return static_cast<std::uint64_t>(child);
-    }();
+    const std::uint64_t ended = endedProcess();
 
     EXPECT_TRUE(GrownFile(recordNameOf(ended, {}, thisComputer())).recovered());
     EXPECT_FALSE(GrownFile(recordNameOf(ended, {}, host + IdentitySeparator + otherIdentity)).recovered())
