@@ -236,28 +236,31 @@ TEST(Recovery, ARecordsNamesStayInItsFolder)
 // Some file systems move a growing file's length on block by block as the
 // blocks reach the disk: a power cut leaves a length at a block border
 // between the old and the new one, with the new bytes or zeros before it.
+// Blocks of 512 bytes (XFS), 1 KiB (a small ext4) and 4 KiB.
 TEST(Recovery, AnAppendTornAtABlockBorderIsCutBack)
 {
-    const Bytes stream = standardStream(4096 - 28);
-    const Bytes tag = tagRecord("new");
-    const IntentRecord record = tagAppendedTo("a.mp3", stream.size());
-    const std::string recordName = recordNameOfEndedRun();
-    const Bytes tornWritten = concat({stream, Bytes(tag.begin(), tag.begin() + 28)});
-    const Bytes tornZeros = concat({stream, Bytes(28, std::byte{0})});
-    const Bytes other = concat({stream, bytesOf("28 bytes written by another.")});
-    ASSERT_EQ(other.size(), 4096u);
-    for (const Bytes* file : {&tornWritten, &tornZeros}) {
+    for (const std::size_t border : {512u, 1024u, 3u * 1024u, 4096u}) {
+        const Bytes stream = standardStream(border - 28);
+        const Bytes tag = tagRecord("new");
+        const IntentRecord record = tagAppendedTo("a.mp3", stream.size());
+        const std::string recordName = recordNameOfEndedRun();
+        const Bytes tornWritten = concat({stream, Bytes(tag.begin(), tag.begin() + 28)});
+        const Bytes tornZeros = concat({stream, Bytes(28, std::byte{0})});
+        const Bytes other = concat({stream, bytesOf("28 bytes written by another.")});
+        ASSERT_EQ(other.size(), border);
+        for (const Bytes* file : {&tornWritten, &tornZeros}) {
+            TempFolder folder;
+            folder.write("a.mp3", *file);
+            folder.write(recordName, bytesOf(renderIntentRecord(record)));
+            EXPECT_TRUE(listFolder(folder.path(), "*.*").changedSince.empty()) << border;
+            EXPECT_EQ(folder.read("a.mp3"), stream) << border;
+        }
         TempFolder folder;
-        folder.write("a.mp3", *file);
+        folder.write("a.mp3", other);
         folder.write(recordName, bytesOf(renderIntentRecord(record)));
-        EXPECT_TRUE(listFolder(folder.path(), "*.*").changedSince.empty());
-        EXPECT_EQ(folder.read("a.mp3"), stream);
+        EXPECT_EQ(listFolder(folder.path(), "*.*").changedSince, Lines{"a.mp3"}) << border;
+        EXPECT_EQ(folder.read("a.mp3"), other) << border;
     }
-    TempFolder folder;
-    folder.write("a.mp3", other);
-    folder.write(recordName, bytesOf(renderIntentRecord(record)));
-    EXPECT_EQ(listFolder(folder.path(), "*.*").changedSince, Lines{"a.mp3"});
-    EXPECT_EQ(folder.read("a.mp3"), other);
 }
 
 namespace {

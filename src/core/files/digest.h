@@ -18,9 +18,12 @@ std::uint64_t digestOn(std::uint64_t digest, const std::byte* data, std::size_t 
 
 // Blocks of a file as a write torn by a power cut or a kill leaves them:
 // each of the DigestBlockSize bytes from a multiple of DigestBlockSize holds
-// all of its old bytes or all of its new ones. (File systems with larger
-// blocks tear at multiples of these.)
-inline constexpr std::int64_t DigestBlockSize = 4096;
+// all of its old bytes or all of its new ones. The smallest block of a disk
+// or a file system: a small ext4 has blocks of 1 KiB, XFS may have 512
+// bytes, and each moves a growing file's length on block by block, so a
+// larger unit would take a torn tag for someone else's bytes. (Larger blocks
+// tear at multiples of these.)
+inline constexpr std::int64_t DigestBlockSize = 512;
 // A length that a write between `from` and `to` bytes may leave on the disk
 // when it is torn: either of them, or a border of blocks between them (some
 // file systems move the length on as each block reaches the disk).
