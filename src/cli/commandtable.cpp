@@ -10,11 +10,13 @@ namespace {
 // Counted by the compiler, so that an option added is an option listed.
 constexpr OptionEntry Options[] = {
     {Option::Recursive, "recursive", 'r', "",
-     "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
-     "not followed"},
+     "work on every folder below the folders given, folder by folder, in name order; a link to a file or a folder "
+     "met there is not followed"},
     {Option::DryRun, "dry-run", 'n', "",
-     "say on standard output what would be written, replaced or renamed, with the values; change nothing"},
-    {Option::Verbose, "verbose", 'v', "", "name on standard output each file written, tagged or renamed"},
+     "say on standard output what would be written, replaced or renamed, with the values; change nothing (with -r, "
+     "files are named by their path below the folder given)"},
+    {Option::Verbose, "verbose", 'v', "",
+     "name on standard output each file written, tagged (with its fields) or renamed"},
     {Option::Artist, "artist", 0, "TEXT",
      "the Artist field (30 characters); by default the name of the folder above (with -r, not for the files directly "
      "in a folder given)"},
