@@ -39,7 +39,7 @@ _kelbrin_cli()
     if [[ $cur == -* ]]; then
         local options="$common"
         case "$command" in
-            tag) options+=" --artist --album --year --comment --previous --keep-title --add-id3v2" ;;
+            tag) options+=" --artist --album --year --comment --keep-title --clear-others --previous --add-id3v2" ;;
             m3u) options+=" --artist" ;;
             remove-mark) options+=" --mark" ;;
             length) options="-r --recursive -q --quiet -h --help" ;;

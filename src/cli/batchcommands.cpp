@@ -31,25 +31,41 @@ std::string_view maskFor(Command command)
     }
 }
 
-// The Set Tag fields as the window holds them for a folder just opened:
-// Artist and Album from the folder names unless given, all composed.
+// The folder defaults of the folder as the user reaches it, links as named.
+FolderDefaults defaultsOf(const FolderWork& work)
+{
+    return folderDefaults(work.named.empty() ? work.folder : work.named);
+}
+
+// Set Tag as the command line asks it: the title from the name (unless
+// --keep-title), Artist and Album from the options or the folder names, the
+// rest only where given (--clear-others: every field, as the window writes
+// them). The folder a recursive run was given is no album: its own files
+// keep their artist and album.
 TagInputs tagInputsFor(const Invocation& invocation, const FolderWork& work)
 {
-    const FolderDefaults defaults = folderDefaults(work.folder);
-    return TagInputs{.artist = composed(invocation.artist.value_or(defaults.artist)),
-                     .album = composed(invocation.album.value_or(defaults.album)),
-                     .year = composed(invocation.year.value_or(std::string())),
-                     .comment = composed(invocation.comment.value_or(std::string())),
-                     .previous = invocation.previous,
-                     .noName = invocation.keepTitle,
-                     .compose = composed,
-                     .addId3v2 = invocation.addId3v2};
+    const bool folderGiven = work.belowGiven && work.belowGiven->empty();
+    const FolderDefaults defaults = defaultsOf(work);
+    const auto given = [](const std::optional<std::string>& text) -> std::optional<std::string> {
+        return text ? std::optional<std::string>(composed(*text)) : std::nullopt;
+    };
+    TagInputs::Given fields{.title = !invocation.keepTitle,
+                            .artist = given(folderGiven ? invocation.artist : invocation.artist.value_or(defaults.artist)),
+                            .album = given(folderGiven ? invocation.album : invocation.album.value_or(defaults.album)),
+                            .year = given(invocation.year),
+                            .comment = given(invocation.comment),
+                            .clearsGenre = invocation.clearOthers};
+    if (invocation.clearOthers) {
+        fields.year = fields.year.value_or(std::string());
+        fields.comment = fields.comment.value_or(std::string());
+    }
+    return TagInputs{.compose = composed, .addId3v2 = invocation.addId3v2, .onlyGiven = fields};
 }
 
 // The Create .m3u command takes the Artist field as it stands.
 std::string playlistArtist(const Invocation& invocation, const FolderWork& work)
 {
-    return invocation.artist.value_or(folderDefaults(work.folder).artist);
+    return invocation.artist.value_or(defaultsOf(work).artist);
 }
 
 BatchResult runOnFolder(const Invocation& invocation, const FolderWork& work, BatchContext& context)
@@ -106,7 +122,7 @@ public:
         case FileOutcome::Kind::Done:
             ++tally_.changed;
             if (invocation_.verbose && !name.empty())
-                output_.result(doneLine(name));
+                output_.result(doneLine(name, outcome));
             break;
         case FileOutcome::Kind::Unchanged: ++tally_.unchanged; break;
         case FileOutcome::Kind::Refused:
@@ -130,13 +146,20 @@ private:
         output_.statusLine(line);
     }
 
-    std::string doneLine(const std::string& name) const
+    // A file as -v names it: in a recursive run by its path below the
+    // folder given, else as the user reaches it.
+    std::string verboseName(const std::string& name) const
     {
-        const std::string shown = shownPath(work_, name);
+        return pathBelowGiven(work_, name).value_or(shownPath(work_, name));
+    }
+
+    std::string doneLine(const std::string& name, const FileOutcome& outcome) const
+    {
+        const std::string shown = verboseName(name);
         switch (invocation_.command) {
-        case Command::Convert: return texts::wrote(shownPath(work_, utf8FromPath(wrappedName(pathFromUtf8(name)))));
-        case Command::ToMp3: return texts::wrote(shownPath(work_, utf8FromPath(extractedName(pathFromUtf8(name)))));
-        case Command::Tag: return texts::tagged(shown);
+        case Command::Convert: return texts::wrote(verboseName(utf8FromPath(wrappedName(pathFromUtf8(name)))));
+        case Command::ToMp3: return texts::wrote(verboseName(utf8FromPath(extractedName(pathFromUtf8(name)))));
+        case Command::Tag: return texts::tagged(shown, outcome.changes);
         case Command::RemoveMark: return texts::renamed(shown, withoutSuffix(name, invocation_.mark));
         default: return texts::listed(shown);
         }

@@ -10,18 +10,26 @@ namespace {
 // Counted by the compiler, so that an option added is an option listed.
 constexpr OptionEntry Options[] = {
     {Option::Recursive, "recursive", 'r', "",
-     "work on every folder below the folders given, folder by folder, in name order; a link to a file met there is "
-     "not followed"},
+     "work on every folder below the folders given, folder by folder, in name order; a link to a file or a folder "
+     "met there is not followed"},
     {Option::DryRun, "dry-run", 'n', "",
-     "say on standard output what would be written, replaced or renamed, with the values; change nothing"},
-    {Option::Verbose, "verbose", 'v', "", "name on standard output each file written, tagged or renamed"},
-    {Option::Artist, "artist", 0, "TEXT", "the Artist field (30 characters); by default the name of the folder above"},
-    {Option::Album, "album", 0, "TEXT", "the Album field (30 characters); by default the name of the folder"},
-    {Option::Year, "year", 0, "TEXT", "the Year field (4 characters)"},
-    {Option::Comment, "comment", 0, "TEXT", "the Comment field (30 characters)"},
-    {Option::Previous, "previous", 0, "", "keep what an existing tag holds where a field is empty"},
-    {Option::KeepTitle, "keep-title", 0, "",
-     "with --previous: keep the existing title too (the window checks NoName with Previous)"},
+     "say on standard output what would be written, replaced or renamed, with the values; change nothing (with -r, "
+     "files are named by their path below the folder given)"},
+    {Option::Verbose, "verbose", 'v', "",
+     "name on standard output each file written, tagged (with its fields) or renamed"},
+    {Option::Artist, "artist", 0, "TEXT",
+     "the Artist field (30 characters); by default the name of the folder above (with -r, not for the files directly "
+     "in a folder given)"},
+    {Option::Album, "album", 0, "TEXT",
+     "the Album field (30 characters); by default the name of the folder (with -r, not for the files directly in a "
+     "folder given)"},
+    {Option::Year, "year", 0, "YYYY", "the year: four digits, or '' to clear it; by default the year is kept"},
+    {Option::Comment, "comment", 0, "TEXT",
+     "the comment (30 characters in the ID3v1 tag), '' to clear it; by default the comment is kept"},
+    {Option::KeepTitle, "keep-title", 0, "", "keep the existing title instead of taking it from the file name"},
+    {Option::ClearOthers, "clear-others", 0, "",
+     "write every field as the window does: the year and comment not given are cleared, the genre too"},
+    {Option::Previous, "previous", 0, "", "accepted as before; fields not given are kept anyway"},
     {Option::AddId3v2, "add-id3v2", 0, "", "also give a file without an ID3v2 tag a new one (ID3v2.4), in front of its stream; a wave file gets none"},
     {Option::Json, "json", 0, "",
      "one JSON array on standard output, an object a file: \"file\", \"id3v1\" and \"id3v2\" (null where the file "
@@ -58,19 +66,24 @@ const std::vector<CommandEntry>& commandTable()
          "In a folder, its .wav files are taken.",
          {Option::Recursive, Option::DryRun, Option::Verbose}, 1, AnyNumber},
         {Command::Tag, "tag", FilesOrFolders, "write ID3 tags (Artist and Album from the folders)",
-         "Writes an ID3 version 1 tag into each .mp3 and .wav file: the title from the\n"
-         "file name without its first three characters (\"01 Intro.mp3\" gets \"Intro\"),\n"
-         "and the fields below. Artist and Album default, for each folder, to the names\n"
-         "of the folder above and of the folder itself, as the window fills them when\n"
-         "that folder is opened.\n"
+         "Writes an ID3 version 1 tag into each .mp3 and .wav file and changes only\n"
+         "what it is given: the title from the file name without its first three\n"
+         "characters (\"01 Intro.mp3\" gets \"Intro\"), and Artist and Album, which\n"
+         "default, for each folder, to the names of the folder above and of the\n"
+         "folder itself, as the window fills them when that folder is opened. With\n"
+         "-r, the files directly in a folder given keep their artist and album. The\n"
+         "year and the comment are kept unless given ('' clears one), and so is the\n"
+         "genre; a file without an ID3v1 tag gets them from its ID3v2 tag.\n"
          "\n"
          "A file that begins with an ID3v2.3 or 2.4 tag has its title, artist, album,\n"
          "year, comment and track frames set to the same values, whole (not cut at 30\n"
-         "characters, in Unicode where needed); every other frame stays as it was. A\n"
-         "field kept by --previous or --keep-title leaves its frame as it is; an empty\n"
-         "field removes it. A file that holds no MPEG audio is not tagged.",
+         "characters, in Unicode where needed); a track keeps its total (\"1/6\"), an\n"
+         "album artist equal to the old artist follows the new one, and every other\n"
+         "frame stays as it was. A field given empty removes its frame. A file that\n"
+         "holds no MPEG audio is not tagged. -n and -v say for each field what it\n"
+         "holds, \"(kept)\" where it stays and \"->\" where it changes.",
          {Option::Recursive, Option::DryRun, Option::Verbose, Option::Artist, Option::Album, Option::Year,
-          Option::Comment, Option::Previous, Option::KeepTitle, Option::AddId3v2},
+          Option::Comment, Option::KeepTitle, Option::ClearOthers, Option::Previous, Option::AddId3v2},
          1, AnyNumber},
         {Command::M3u, "m3u", FilesOrFolders, "write the folder's playlist and the one in the folder above",
          "Writes both playlists of each folder, its .mp3 and .wav files in list order:\n"

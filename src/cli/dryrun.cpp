@@ -25,6 +25,13 @@ bool nameTaken(const std::filesystem::path& path)
 
 FileOutcome done(std::string line) { return {std::move(line), false, FileOutcome::Kind::Done}; }
 
+// A file as a plan's line names it: in a recursive run by its path below
+// the folder given, else by its name.
+std::string lineName(const FolderWork& work, const std::string& name)
+{
+    return pathBelowGiven(work, name).value_or(name);
+}
+
 // How the run will open the file `name`, and so the plan.
 Listed listedAs(const FolderWork& work, const std::string& name)
 {
@@ -38,66 +45,22 @@ FileOutcome planConverting(const FolderWork& work, const std::string& name, bool
     const FileOutcome outcome = planConversion(work.folder, name, wraps, output, listedAs(work, name));
     if (!outcome.succeeded())
         return outcome;
-    return done(plannedOutput(output, utf8FromPath(output.filename())));
+    return done(plannedOutput(output, lineName(work, utf8FromPath(output.filename()))));
 }
 
-std::string utf8FromLatin1(std::string_view text)
-{
-    constexpr unsigned FirstNonAscii = 0x80;
-    std::string utf8;
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < FirstNonAscii) {
-            utf8 += c;
-            continue;
-        }
-        utf8 += static_cast<char>(0xC0 | (code >> 6));
-        utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return utf8;
-}
-
-// A field of a tag record as text: its Latin-1 bytes up to the padding.
-std::string fieldText(const TagRecord& record, id3v1::Field field)
-{
-    std::string text;
-    for (std::size_t i = field.offset; i < field.offset + field.size; ++i)
-        text += static_cast<char>(record[i]);
-    const auto end = text.find_last_not_of(std::string(" \0", 2));
-    text.resize(end == std::string::npos ? 0 : end + 1);
-    return utf8FromLatin1(text);
-}
-
-// The frames an ID3v2 tag would get: a value in full, "" where its frame
-// goes; a frame left as it is is not named.
-std::string id3v2ValuesText(const Id3v2Values& values)
-{
-    const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
-        {"title", &values.title}, {"artist", &values.artist},   {"album", &values.album},
-        {"year", &values.year},   {"comment", &values.comment}, {"track", &values.track},
-    };
-    std::string text;
-    for (const auto& [what, value] : fields)
-        if (*value)
-            text += (text.empty() ? "" : ", ") + std::string(what) + " \"" + **value + "\"";
-    return text;
-}
-
-FileOutcome planSetTag(const std::filesystem::path& input, const std::string& name, const TagInputs& inputs,
+// The fields field by field; then what becomes of the file beyond them: a
+// new ID3v2 tag, a file written anew, an ID3v2 tag left as it is.
+FileOutcome planSetTag(const std::filesystem::path& input, const std::string& shownName, const TagInputs& inputs,
                        const Listed& listed)
 {
     const TagPlan plan = planTag(input, inputs, listed);
     if (!plan.record)
         return plan.outcome;
-    const auto quoted = [&plan](std::string_view what, id3v1::Field field) {
-        return std::string(what) + " \"" + fieldText(*plan.record, field) + "\"";
-    };
-    std::string line = texts::wouldTag(name) + " (" + quoted("title", id3v1::Title) + ", "
-        + quoted("artist", id3v1::Artist) + ", " + quoted("album", id3v1::Album) + ", " + quoted("year", id3v1::Year)
-        + ", " + quoted("comment", id3v1::Comment) + ")";
-    if (plan.id3v2Values)
-        line += "; ID3v" + plan.id3v2Version + ": " + id3v2ValuesText(*plan.id3v2Values)
-            + (plan.rewritesFile ? " (the file written anew)" : "");
+    std::string line = texts::wouldTag(shownName, plan.changes);
+    if (plan.addsId3v2)
+        line += "; " + texts::newId3v2Tag(plan.id3v2Version);
+    if (plan.rewritesFile)
+        line += "; " + std::string(texts::WrittenAnew);
     if (!plan.outcome.statusLine.empty())
         line += "; " + plan.outcome.statusLine;
     return done(std::move(line));
@@ -106,7 +69,7 @@ FileOutcome planSetTag(const std::filesystem::path& input, const std::string& na
 FileOutcome planRenaming(const FolderWork& work, const std::string& name, std::string_view mark)
 {
     const SuffixRemovalPlan plan = planSuffixRemoval(work.folder, name, mark, listedAs(work, name));
-    return plan.renames() ? done(texts::wouldRename(name, plan.newName)) : plan.outcome;
+    return plan.renames() ? done(texts::wouldRename(lineName(work, name), plan.newName)) : plan.outcome;
 }
 
 void planPlaylistsOf(Plan& plan, const FolderWork& work, const std::string& artist)
@@ -143,7 +106,9 @@ FolderPlan planFolder(const Invocation& invocation, const FolderWork& work, cons
         switch (invocation.command) {
         case Command::Convert: plan.push_back(planConverting(work, name, true)); break;
         case Command::ToMp3: plan.push_back(planConverting(work, name, false)); break;
-        case Command::Tag: plan.push_back(planSetTag(input, name, inputs.tag, listedAs(work, name))); break;
+        case Command::Tag:
+            plan.push_back(planSetTag(input, lineName(work, name), inputs.tag, listedAs(work, name)));
+            break;
         case Command::RemoveMark: plan.push_back(planRenaming(work, name, invocation.mark)); break;
         case Command::M3u: plan.push_back(planPlaylistEntry(name)); break;
         default: break;

@@ -44,6 +44,13 @@ bool mayComeFirst(Option option)
 
 std::string shownName(const OptionEntry& entry) { return "--" + std::string(entry.longName); }
 
+// Four digits, or nothing, which clears the year: the ID3v1 field holds
+// four characters, and more would be cut there but not in the ID3v2 tag.
+bool isYear(const std::string& text)
+{
+    return text.empty() || (text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 bool readablePosition(const std::string& typed) { return parseCutPosition(editorCutPosition(typed)).has_value(); }
 
 class Parser {
@@ -168,6 +175,7 @@ private:
         case Option::Json: invocation_.json = true; break;
         case Option::Gapless: invocation_.gapless = true; break;
         case Option::Mp3: invocation_.mp3 = true; break;
+        case Option::ClearOthers: invocation_.clearOthers = true; break;
         }
     }
 
@@ -189,9 +197,12 @@ private:
             return UsageError{malformedPosition(invocation_.operands[1]), invocation_.command};
         if (invocation_.mark != ExclMark && invocation_.mark != ExclExclsMark)
             return UsageError{"--mark is '!' or '!!s'", invocation_.command};
-        // As in the window, where NoName can only be checked together with Previous.
-        if (invocation_.keepTitle && !invocation_.previous)
-            return UsageError{"--keep-title goes with --previous", invocation_.command};
+        // --previous keeps what --clear-others clears: one of them is a slip.
+        if (invocation_.previous && invocation_.clearOthers)
+            return UsageError{"--previous and --clear-others do not go together", invocation_.command};
+        if (invocation_.year && !isYear(*invocation_.year))
+            return UsageError{"'" + *invocation_.year + "' is not a year: give four digits, as 2019, or '' to clear it",
+                              invocation_.command};
         if (invocation_.output && invocation_.output->empty())
             return UsageError{"--output needs a name", invocation_.command};
         return invocation_;

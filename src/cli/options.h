@@ -23,8 +23,11 @@ struct Invocation {
     std::optional<std::string> album;
     std::optional<std::string> year;
     std::optional<std::string> comment;
+    // Accepted as before, and changes nothing: fields not given are kept.
     bool previous = false;
     bool keepTitle = false;
+    // Every field written as the window writes them, the genre too.
+    bool clearOthers = false;
     bool addId3v2 = false;
     // show
     bool json = false;

@@ -8,6 +8,7 @@
 #include "texts/messages.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace kelbrin::cli {
@@ -27,6 +28,32 @@ std::filesystem::path openedFolder(const std::filesystem::path& folder)
     if (error == std::errc::filename_too_long)
         return given;
     return std::filesystem::absolute(given, error).lexically_normal();
+}
+
+// Where the user stands as their shell shows it: $PWD keeps the links they
+// went through, where it still names the folder they are in.
+std::filesystem::path workingFolderAsSeen()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const char* pwd = std::getenv("PWD");
+    if (!pwd || !*pwd)
+        return current;
+    const std::filesystem::path seen(pwd);
+    std::error_code notSame;
+    if (seen.is_absolute() && std::filesystem::equivalent(seen, current, notSame) && !notSame)
+        return seen;
+    return current;
+}
+
+// The folder as the user reaches it, links not resolved (see FolderWork::named).
+std::filesystem::path namedFolder(const std::filesystem::path& folder)
+{
+    const std::filesystem::path given = folder.empty() ? std::filesystem::path(".") : folder;
+    std::filesystem::path whole = (given.is_absolute() ? given : workingFolderAsSeen() / given).lexically_normal();
+    if (!whole.has_filename() && whole != whole.root_path())
+        whole = whole.parent_path();
+    return whole;
 }
 
 bool isFolder(const std::filesystem::path& path)
@@ -75,6 +102,7 @@ void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path,
     const std::filesystem::path folder = openedFolder(path);
     FolderListing listing = listFolder(folder, mask);
     FolderWork here{folder, shown, std::move(listing.names)};
+    here.named = namedFolder(path);
     here.changedSince = std::move(listing.changedSince);
     addCannotOpen(here, listing);
     if (!here.empty())
@@ -100,11 +128,15 @@ constexpr std::size_t MostFoldersHeld = 16;
 // to files that are another user's, and a folder swapped for one after the
 // listing is not entered.
 void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::string& shown, std::string_view mask,
-                std::size_t depth)
+                std::size_t depth, const std::filesystem::path& named, const std::string& belowGiven)
 {
     WalkedFolder listing = listWalkedFolder(here, mask);
     FolderWork found{here.path(), shown, std::move(listing.files.names)};
+    found.named = named;
+    found.belowGiven = belowGiven;
     found.linksNotFollowed = std::move(listing.linksToFiles);
+    found.linksNotFollowed.insert(found.linksNotFollowed.end(), listing.linksToFolders.begin(),
+                                  listing.linksToFolders.end());
     found.listed = std::move(listing.listed);
     found.changedSince = std::move(listing.files.changedSince);
     addCannotOpen(found, listing.files);
@@ -125,7 +157,8 @@ void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::stri
         const bool letGo = depth + 1 >= MostFoldersHeld;
         if (letGo)
             here.close();
-        walkFolder(work, below, shownBelow, mask, depth + 1);
+        walkFolder(work, below, shownBelow, mask, depth + 1, named / subfolder.name,
+                   joined(belowGiven, utf8FromPath(subfolder.name)));
         if (letGo) {
             here = below.parent(identity, failure);
             if (!here.isOpen()) {
@@ -146,7 +179,7 @@ void walkTree(std::vector<FolderWork>& work, const std::filesystem::path& path, 
         addUnopened(work, folder, shown, failure);
         return;
     }
-    walkFolder(work, top, shown, mask, 0);
+    walkFolder(work, top, shown, mask, 0, namedFolder(path), {});
 }
 
 // Files named one by one keep the order of the window's list: its order for
@@ -187,6 +220,7 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
         if (added) {
             const std::string shownFolder = utf8FromPath(path.parent_path());
             work.push_back({folder, shownFolder.empty() ? "." : shownFolder, {}});
+            work.back().named = namedFolder(path.parent_path());
         }
         FolderWork& here = work[group->second];
         // Said as the user gave it, so that they know which name it was.
@@ -237,6 +271,13 @@ std::int64_t totalBytes(const std::vector<FolderWork>& work)
         }
     }
     return bytes;
+}
+
+std::optional<std::string> pathBelowGiven(const FolderWork& work, const std::string& name)
+{
+    if (!work.belowGiven)
+        return std::nullopt;
+    return joined(*work.belowGiven, name);
 }
 
 std::string shownPath(const FolderWork& work, const std::string& name)

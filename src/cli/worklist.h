@@ -18,8 +18,15 @@ struct FolderWork {
     std::filesystem::path folder;  // as the window opens it: absolute, links resolved
     std::string shown;             // as the user named it
     std::vector<std::string> names;
-    // Links to files met in a recursive walk: not written through, since
-    // they may lead anywhere on the system.
+    // As the user reaches it: absolute, the links on the way as named, not
+    // resolved. Its folder defaults come from it, as the window's come from
+    // the folder as browsed.
+    std::filesystem::path named{};
+    // In a recursive walk: the folder's path below the folder given ("Live",
+    // "" for the folder given itself). None outside a walk.
+    std::optional<std::string> belowGiven{};
+    // Links to files and folders met in a recursive walk: not written
+    // through, since they may lead anywhere on the system.
     std::vector<std::string> linksNotFollowed{};
     // "Cannot open" lines of what the walk met here and could not open: the
     // folder itself, or names in it, or files given of it that are no files.
@@ -60,6 +67,11 @@ std::int64_t totalBytes(const std::vector<FolderWork>& work);
 // A file of the run as the user reaches it from where they stand: the
 // folder as they named it, then the name.
 std::string shownPath(const FolderWork& work, const std::string& name);
+
+// A file as a recursive run's dry run and -v name it: its path below the
+// folder given, so that the files of several albums can be told apart.
+// Nullopt outside a walk.
+std::optional<std::string> pathBelowGiven(const FolderWork& work, const std::string& name);
 
 // A path named on the command line as the file system takes it.
 std::filesystem::path operandPath(const std::string& operand);

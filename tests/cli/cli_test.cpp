@@ -306,7 +306,10 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
         {"no names", nothing, {"convert"}, 2, {"kelbrin-cli: too few names for convert"}, ""},
         {"an empty name", nothing, {"length", ""}, 2, {"kelbrin-cli: an empty name is no file or folder"}, ""},
         {"a mark of its own", nothing, {"remove-mark", "--mark", "?", "x"}, 2, {"kelbrin-cli: --mark is '!' or '!!s'"}, ""},
-        {"keep-title alone", nothing, {"tag", "--keep-title", "x"}, 2, {"kelbrin-cli: --keep-title goes with --previous"}, ""},
+        {"previous with clear-others", nothing, {"tag", "--previous", "--clear-others", "x"}, 2,
+         {"kelbrin-cli: --previous and --clear-others do not go together"}, ""},
+        {"a year of five digits", nothing, {"tag", "--year", "19999", "Band/Live"}, 2,
+         {"kelbrin-cli: '19999' is not a year: give four digits, as 2019, or '' to clear it"}, ""},
         {"cut without a position", nothing, {"cut", "a.mp3"}, 2, {"kelbrin-cli: too few names for cut"}, ""},
         {"a value missing", nothing, {"tag", "x", "--artist"}, 2, {"kelbrin-cli: --artist needs a value"}, ""},
     };
@@ -425,10 +428,10 @@ TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
     EXPECT_EQ(run.exitCode, 1);
     const CliRun rename = runCli({"remove-mark", "-n", "Band/Live"}, tree.path());
     EXPECT_TRUE(contains(rename.out, "Would rename: 02 Wildfire!.mp3 to 02 Wildfire.mp3\n")) << rename.out;
-    // Set Tag's plan says what it would write, an existing tag's fields kept with --previous.
+    // Set Tag's plan says field by field what it would write, and what it keeps.
     const CliRun tag = runCli({"tag", "-n", "--previous", "--year", "2001", "Band/Live/02 Wildfire!.mp3"}, tree.path());
-    EXPECT_EQ(tag.out, "Would tag: 02 Wildfire!.mp3 (title \"Wildfire!\", artist \"Band\", album \"Live\", "
-                       "year \"2001\", comment \"\")\n");
+    EXPECT_EQ(tag.out, "Would tag: 02 Wildfire!.mp3 (title \"old title\" -> \"Wildfire!\", artist \"\" -> \"Band\", "
+                       "album \"\" -> \"Live\", year \"\" -> \"2001\", comment \"\" (kept), track \"\" (kept))\n");
 }
 
 // Music/Artist/Album, several of each; one artist folder holds a loose song.

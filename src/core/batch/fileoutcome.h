@@ -4,8 +4,22 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelbrin {
+
+// A field that a command sets, as it was and as it is after (Set Tag's
+// fields, as the tag that holds them whole shows them), for a front end that
+// says what changed. Equal texts: it stays as it was.
+struct FieldChange {
+    enum class Field { Title, Artist, Album, Year, Comment, Track };
+    Field field;
+    std::string before;
+    std::string after;
+    // Written from what the command was given (or the file's name); a field
+    // that is not is kept.
+    bool written = false;
+};
 
 // What became of one file of a batch command: the batch frame counts it and
 // shows its line.
@@ -34,6 +48,9 @@ struct FileOutcome {
     // the output under its name): only the flush of its folder failed, so the
     // disk has not confirmed it. Nothing was undone.
     bool inPlace = false;
+    // What a done file's fields became, where the command says so (Set Tag
+    // from the command line).
+    std::vector<FieldChange> changes{};
 
     bool succeeded() const { return kind == Kind::Done || kind == Kind::Unchanged; }
 

@@ -171,6 +171,10 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
             subfolders.emplace(std::move(name), std::move(entry));
             continue;
         }
+        if (entry.kind == FolderEntry::Kind::Link && entry.target == FolderEntry::Kind::Folder) {
+            walked.linksToFolders.push_back(std::move(name));
+            continue;
+        }
         if (!matchesMask(name, mask))
             continue;
         if (entry.kind == FolderEntry::Kind::File) {
@@ -188,6 +192,8 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
     sortIgnoringCase(subfolderNames);
     for (const std::string& name : subfolderNames)
         walked.subfolders.push_back(std::move(subfolders.at(name)));
+    // In the order the folders are walked in.
+    sortIgnoringCase(walked.linksToFolders);
     return walked;
 }
 

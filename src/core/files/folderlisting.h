@@ -39,11 +39,13 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
 // What a walk lists of a folder it holds open: the files as listFolder gives
 // them, but ordinary files only, each with its identity, the links among the
 // names that lead to files apart; and the folders below, links to folders
-// left out, to walk into through the open folder.
+// apart, to walk into through the open folder.
 struct WalkedFolder {
     FolderListing files;
     ListedFiles listed;
     std::vector<std::string> linksToFiles;
+    // Visible links to folders, whatever their names: a walk does not follow them.
+    std::vector<std::string> linksToFolders{};
     std::vector<FolderEntry> subfolders;
 };
 WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask);

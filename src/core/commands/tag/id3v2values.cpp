@@ -63,10 +63,56 @@ std::optional<std::string> trackFrom(std::string_view name)
     return std::string(number);
 }
 
+std::string_view withoutLeadingZeros(std::string_view number)
+{
+    while (number.size() > 1 && number.front() == '0')
+        number.remove_prefix(1);
+    return number;
+}
+
+// The track the name gives, behind which the frame's total stays ("1/6" and
+// the name "03 Rain" give "3/6"); none where the frame holds that track
+// already, so that it stays as it is.
+std::optional<std::string> trackKeepingTotal(const std::optional<std::string>& fromName, std::string_view present)
+{
+    if (!fromName)
+        return std::nullopt;
+    const std::size_t slash = present.find('/');
+    if (withoutLeadingZeros(present.substr(0, slash)) == *fromName)
+        return std::nullopt;
+    return *fromName + std::string(slash == std::string_view::npos ? std::string_view() : present.substr(slash));
+}
+
+Id3v2Values onlyGivenValues(std::string_view baseName, const TagInputs::Given& given, const std::optional<TagText>& present)
+{
+    const auto field = [](const std::optional<std::string>& text) -> std::optional<std::string> {
+        if (!text)
+            return std::nullopt;
+        return charactersFrom(*text, 0);
+    };
+    Id3v2Values values;
+    if (given.title)
+        values.title = charactersFrom(baseName, id3v1::TitleSkippedCharacters);
+    values.artist = field(given.artist);
+    values.album = field(given.album);
+    values.year = field(given.year);
+    values.comment = field(given.comment);
+    values.track = trackKeepingTotal(trackFrom(baseName), present ? present->track : std::string());
+    // An album artist that differs (a compilation's "Various Artists") is
+    // the user's; one that repeats the artist repeats the corrected one.
+    if (present && values.artist && !present->albumArtist.empty() && present->albumArtist == present->artist
+        && *values.artist != present->artist)
+        values.albumArtist = values.artist;
+    return values;
+}
+
 }  // namespace
 
-Id3v2Values id3v2ValuesFor(std::string_view baseName, const TagInputs& inputs)
+Id3v2Values id3v2ValuesFor(std::string_view baseName, const TagInputs& inputs, const std::optional<TagText>& present)
 {
+    if (inputs.onlyGiven)
+        return onlyGivenValues(baseName, *inputs.onlyGiven, present);
+
     const auto field = [&inputs](const std::string& text) -> std::optional<std::string> {
         if (text.empty() && inputs.previous)
             return std::nullopt;

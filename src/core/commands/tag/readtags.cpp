@@ -42,6 +42,8 @@ std::string fieldText(const TagRecord& record, id3v1::Field field)
     return utf8FromLatin1(bytes);
 }
 
+}  // namespace
+
 TagText id3v1Text(const TagRecord& record)
 {
     TagText text{fieldText(record, id3v1::Title), fieldText(record, id3v1::Artist), fieldText(record, id3v1::Album),
@@ -50,8 +52,6 @@ TagText id3v1Text(const TagRecord& record)
         text.track = std::to_string(std::to_integer<unsigned>(record[TrackOffset]));
     return text;
 }
-
-}  // namespace
 
 std::optional<FileTags> readFileTags(const std::filesystem::path& path)
 {

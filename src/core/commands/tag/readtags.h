@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/tag/tagrecord.h"
 #include "formats/id3v2/tagtext.h"
 
 #include <filesystem>
@@ -16,6 +17,9 @@ struct FileTags {
     std::string id3v2Version;
     std::optional<TagText> id3v2;
 };
+
+// The fields of an ID3v1 record (an ID3v1.1 record's track too).
+TagText id3v1Text(const TagRecord& record);
 
 // Nullopt when the file cannot be read; systemFailureReason() says why.
 std::optional<FileTags> readFileTags(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kelbrin {
@@ -24,6 +25,22 @@ struct TagInputs {
     // A file without an ID3v2 tag gets a new one too (ID3v2.4, in front of
     // its stream); without this, only a tag already there is kept in step.
     bool addId3v2 = false;
+    // kelbrin-cli's way, which has no fields in view: only what is given
+    // changes, and the fields above and Previous and NoName do not count.
+    struct Given {
+        // The title from the file name; without it the title is kept.
+        bool title = true;
+        // A field without a value is kept in both tags; one given empty is
+        // cleared in both.
+        std::optional<std::string> artist{};
+        std::optional<std::string> album{};
+        std::optional<std::string> year{};
+        std::optional<std::string> comment{};
+        // The genre byte of an ID3v1 tag goes to "none" too, as the window
+        // sets it; without it an existing genre is kept.
+        bool clearsGenre = false;
+    };
+    std::optional<Given> onlyGiven{};
 };
 
 }  // namespace kelbrin

@@ -21,6 +21,41 @@ void writeField(TagRecord& record, id3v1::Field field, std::string_view latin1)
     std::memcpy(record.data() + field.offset, latin1.data(), std::min(latin1.size(), field.size));
 }
 
+// An existing record keeps every byte that is not given, its genre
+// included; a new one starts from what the ID3v2 tag holds.
+TagRecord onlyGivenRecord(const std::optional<TagRecord>& existingTag, std::string_view baseName,
+                          const TagInputs::Given& given, const std::optional<TagText>& id3v2)
+{
+    TagRecord record{};
+    if (existingTag) {
+        record = *existingTag;
+    } else {
+        fill(record, id3v1::Body, id3v1::Padding);
+        std::memcpy(record.data(), id3v1::Identifier, id3v1::IdentifierSize);
+        record[id3v1::GenreOffset] = id3v1::NoGenre;
+        if (id3v2) {
+            writeField(record, id3v1::Title, latin1FromUtf8(id3v2->title));
+            writeField(record, id3v1::Artist, latin1FromUtf8(id3v2->artist));
+            writeField(record, id3v1::Album, latin1FromUtf8(id3v2->album));
+            writeField(record, id3v1::Year, latin1FromUtf8(id3v2->year));
+            writeField(record, id3v1::Comment, latin1FromUtf8(id3v2->comment));
+        }
+    }
+    if (given.clearsGenre)
+        record[id3v1::GenreOffset] = id3v1::NoGenre;
+    if (given.title)
+        writeField(record, id3v1::Title, titleFromBaseName(baseName));
+    const auto writeGiven = [&record](id3v1::Field field, const std::optional<std::string>& text) {
+        if (text)
+            writeField(record, field, latin1FromUtf8(*text));
+    };
+    writeGiven(id3v1::Artist, given.artist);
+    writeGiven(id3v1::Album, given.album);
+    writeGiven(id3v1::Year, given.year);
+    writeGiven(id3v1::Comment, given.comment);
+    return record;
+}
+
 }  // namespace
 
 std::string titleFromBaseName(std::string_view baseName)
@@ -35,8 +70,10 @@ std::string titleFromBaseName(std::string_view baseName)
 }
 
 TagRecord renderTagRecord(const std::optional<TagRecord>& existingTag, std::string_view baseName,
-                          const TagInputs& inputs)
+                          const TagInputs& inputs, const std::optional<TagText>& id3v2)
 {
+    if (inputs.onlyGiven)
+        return onlyGivenRecord(existingTag, baseName, *inputs.onlyGiven, id3v2);
     TagRecord record{};
     const bool keepExisting = existingTag && inputs.previous;
     if (keepExisting)

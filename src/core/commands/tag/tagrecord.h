@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/id3v1/id3v1.h"
+#include "formats/id3v2/tagtext.h"
 #include "commands/tag/taginputs.h"
 
 #include <array>
@@ -49,8 +50,9 @@ using TagRecord = std::array<std::byte, id3v1::TagSize>;
 std::string titleFromBaseName(std::string_view baseName);
 
 // The record to write for a file of base name `baseName`, given the tag it
-// already has, if any.
+// already has, if any. Where only the given fields change, a new record
+// takes the others from the ID3v2 tag's fields `id3v2`, so that the two agree.
 TagRecord renderTagRecord(const std::optional<TagRecord>& existingTag, std::string_view baseName,
-                          const TagInputs& inputs);
+                          const TagInputs& inputs, const std::optional<TagText>& id3v2 = std::nullopt);
 
 }  // namespace kelbrin

@@ -13,9 +13,11 @@
 #include "commands/tag/inplacetags.h"
 #include "formats/id3v2/id3v2.h"
 #include "commands/tag/nametext.h"
+#include "commands/tag/readtags.h"
 #include "commands/tag/tagrecord.h"
 #include "commands/tag/utf8text.h"
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -145,6 +147,12 @@ struct TagReading {
     Id3v2Update id3v2;
     // Where a new tag of the old one's size differs from it.
     std::pair<std::size_t, std::size_t> changed{};
+    // What the ID3v2 tag's frames hold now, where only the given fields
+    // change (and this build reads frames).
+    std::optional<TagText> id3v2Text;
+    // Field by field, what the file's tags come to; where only the given
+    // fields change.
+    std::vector<FieldChange> changes;
 
     bool rewritesId3v2() const { return id3v2.kind == Id3v2Update::Kind::Updated && !id3v2.tag.empty(); }
     // A new ID3v2 tag of another size than the old one (or none) moves the
@@ -176,7 +184,7 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
 {
     if (reading.id3v2Tag.empty() && !inputs.addId3v2)
         return;
-    reading.id3v2Values = id3v2ValuesFor(baseName, inputs);
+    reading.id3v2Values = id3v2ValuesFor(baseName, inputs, reading.id3v2Text);
     if (!reading.id3v2Tag.empty()) {
         reading.id3v2 = updateId3v2Tag(reading.id3v2Tag, reading.id3v2Values, reading.id3v2Overreaches);
         if (reading.rewritesId3v2() && reading.id3v2.tag.size() == reading.id3v2Tag.size())
@@ -186,6 +194,46 @@ void planId3v2(TagReading& reading, const std::string& baseName, const TagInputs
     reading.id3v2KeptOffWave = reading.wave;
     if (!reading.wave)
         reading.id3v2 = {Id3v2Update::Kind::Updated, newId3v2Tag(reading.id3v2Values)};
+}
+
+// Whether the ID3v2 tag says what the file holds, before and after: one
+// that is kept in step, or added. Otherwise the ID3v1 record does.
+bool id3v2Speaks(const TagReading& reading)
+{
+    if (reading.id3v2Tag.empty())
+        return reading.rewritesId3v2();
+    return reading.id3v2Text && (reading.id3v2.kind == Id3v2Update::Kind::Updated
+                                 || reading.id3v2.kind == Id3v2Update::Kind::Unchanged);
+}
+
+std::vector<FieldChange> changesOf(const TagReading& reading, const TagInputs::Given& given)
+{
+    using Field = FieldChange::Field;
+    const std::pair<Field, std::string TagText::*> fields[] = {
+        {Field::Title, &TagText::title}, {Field::Artist, &TagText::artist},   {Field::Album, &TagText::album},
+        {Field::Year, &TagText::year},   {Field::Comment, &TagText::comment}, {Field::Track, &TagText::track},
+    };
+    std::vector<FieldChange> changes;
+    if (id3v2Speaks(reading)) {
+        const TagText before = reading.id3v2Text.value_or(TagText{});
+        const Id3v2Values& values = reading.id3v2Values;
+        const std::optional<std::string> Id3v2Values::*set[] = {&Id3v2Values::title, &Id3v2Values::artist,
+                                                                 &Id3v2Values::album, &Id3v2Values::year,
+                                                                 &Id3v2Values::comment, &Id3v2Values::track};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            const std::optional<std::string>& value = values.*set[i];
+            const std::string& was = before.*fields[i].second;
+            changes.push_back({fields[i].first, was, value.value_or(was), value.has_value()});
+        }
+        return changes;
+    }
+    const TagText before = reading.existingTag ? id3v1Text(*reading.existingTag) : TagText{};
+    const TagText after = id3v1Text(reading.record);
+    const bool written[] = {given.title,         given.artist.has_value(),  given.album.has_value(),
+                            given.year.has_value(), given.comment.has_value(), false};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        changes.push_back({fields[i].first, before.*fields[i].second, after.*fields[i].second, written[i]});
+    return changes;
 }
 
 // The file as Set Tag opens it (read-write, or only for reading to plan),
@@ -213,8 +261,15 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     reading.id3v2Overreaches = start.id3v2Overreaches;
     reading.wave = start.wave;
     const std::string baseName = titleBaseName(name, inputs);
-    reading.record = renderTagRecord(reading.existingTag, baseName, inputs);
+    if (inputs.onlyGiven && !reading.id3v2Tag.empty())
+        reading.id3v2Text = readId3v2Text(reading.id3v2Tag);
     planId3v2(reading, baseName, inputs);
+    // A damaged tag's fields are not taken for the ID3v1 tag.
+    const bool id3v2Readable = reading.id3v2.kind != Id3v2Update::Kind::Damaged;
+    reading.record = renderTagRecord(reading.existingTag, baseName, inputs,
+                                     id3v2Readable ? reading.id3v2Text : std::nullopt);
+    if (inputs.onlyGiven)
+        reading.changes = changesOf(reading, *inputs.onlyGiven);
     return {};
 }
 
@@ -281,7 +336,7 @@ PlannedTag prepareTag(const std::filesystem::path& path, const Listed& listed, c
 
 // Writes the ID3v1 tag, or hands over tags to be written in place
 // (`inPlace`), or rewrites the file where its ID3v2 tag changes size.
-FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional<InPlaceTag>& inPlace)
+FileOutcome writeTagOf(PlannedTag& plan, WrittenTag& written, std::optional<InPlaceTag>& inPlace)
 {
     if (!plan.refusal.succeeded())
         return std::move(plan.refusal);
@@ -303,6 +358,15 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional
     }
     written = {std::move(plan.file), plan.name, reading.length, reading.existingTag};
     return {plan.untouchedLine};
+}
+
+// The outcome says what the file's fields came to.
+FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional<InPlaceTag>& inPlace)
+{
+    FileOutcome outcome = writeTagOf(plan, written, inPlace);
+    if (outcome.succeeded())
+        outcome.changes = plan.reading.changes;
+    return outcome;
 }
 
 // What a group's appended tags will make of their files, for the record that
@@ -456,10 +520,13 @@ TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs, cons
         plan.id3v2Version = "2." + std::to_string(std::to_integer<unsigned>(reading.id3v2Tag[id3v2::MajorVersionOffset]));
     if (reading.rewritesId3v2()) {
         plan.id3v2Values = reading.id3v2Values;
-        if (reading.id3v2Tag.empty())
+        if (reading.id3v2Tag.empty()) {
             plan.id3v2Version = "2.4";
+            plan.addsId3v2 = true;
+        }
     }
     plan.rewritesFile = reading.rewritesFile();
+    plan.changes = std::move(reading.changes);
     plan.outcome.statusLine = untouchedTagLine(reading, fileNameText(path));
     return plan;
 }

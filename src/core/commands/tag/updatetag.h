@@ -7,6 +7,7 @@
 #include "commands/tag/tagrecord.h"
 
 #include <optional>
+#include <vector>
 
 #include <filesystem>
 
@@ -31,6 +32,10 @@ struct TagPlan {
     // The new ID3v2 tag does not fit where the old one was: the file is
     // written anew.
     bool rewritesFile = false;
+    // The file gets an ID3v2 tag it did not have.
+    bool addsId3v2 = false;
+    // Field by field, where only the given fields change (see FileOutcome).
+    std::vector<FieldChange> changes;
 };
 // A file a walk `listed` is opened as listed (see Listed).
 TagPlan planTag(const std::filesystem::path& path, const TagInputs& inputs, const Listed& listed = {});

@@ -16,8 +16,10 @@ struct Id3v2Values {
     std::optional<std::string> comment;
     // From a number and a blank that begin the file name ("07 Intro").
     std::optional<std::string> track;
+    // TPE2; only an existing frame is set.
+    std::optional<std::string> albumArtist{};
 
-    bool setsAnything() const { return title || artist || album || year || comment || track; }
+    bool setsAnything() const { return title || artist || album || year || comment || track || albumArtist; }
 };
 
 }  // namespace kelbrin

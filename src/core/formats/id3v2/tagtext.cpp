@@ -39,6 +39,7 @@ std::optional<TagText> readId3v2Text(std::span<const std::byte> tag)
     text.year = field(properties, "DATE");
     text.comment = field(properties, "COMMENT");
     text.track = field(properties, "TRACKNUMBER");
+    text.albumArtist = field(properties, "ALBUMARTIST");
     return text;
 }
 

@@ -15,6 +15,8 @@ struct TagText {
     std::string year;
     std::string comment;
     std::string track;
+    // TPE2, which players group albums by.
+    std::string albumArtist{};
 };
 
 // The fields of the ID3v2 tag `tag` (all of it), read with TagLib; nullopt

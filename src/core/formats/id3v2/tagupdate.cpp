@@ -28,7 +28,7 @@ constexpr std::size_t Utf16UnitSize = 2;
 constexpr std::string_view DefaultCommentLanguage = "eng";
 
 // The frames Set Tag sets, in the order new ones are added.
-enum Slot { Title, Artist, Album, Year, Track, Comment, SlotCount };
+enum Slot { Title, Artist, Album, Year, Track, Comment, AlbumArtist, SlotCount };
 
 const std::optional<std::string>& valueOf(const Id3v2Values& values, Slot slot)
 {
@@ -38,6 +38,7 @@ const std::optional<std::string>& valueOf(const Id3v2Values& values, Slot slot)
     case Album: return values.album;
     case Year: return values.year;
     case Track: return values.track;
+    case AlbumArtist: return values.albumArtist;
     case Comment:
     case SlotCount: break;
     }
@@ -46,7 +47,7 @@ const std::optional<std::string>& valueOf(const Id3v2Values& values, Slot slot)
 
 std::string_view frameIdOf(Slot slot, unsigned version)
 {
-    constexpr std::array<std::string_view, SlotCount> Ids{"TIT2", "TPE1", "TALB", "TDRC", "TRCK", "COMM"};
+    constexpr std::array<std::string_view, SlotCount> Ids{"TIT2", "TPE1", "TALB", "TDRC", "TRCK", "COMM", "TPE2"};
     if (slot == Year && version == id3v2::V23MajorVersion)
         return "TYER";
     return Ids[slot];
