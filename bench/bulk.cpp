@@ -88,14 +88,14 @@ std::vector<Row> bulkCopyRows(const std::filesystem::path& work, std::int64_t si
 
     const std::string middle = middleOf(size);
     measure("Cut " + of + " at the middle",
-            [&] { runKelbrin({"cut", path("stream.mp3"), middle, "--output", "part"}); }, {path("stream.mp3")},
+            [&] { runKelbrin({"cut", "--bytes", path("stream.mp3"), middle, "--output", "part"}); }, {path("stream.mp3")},
             removeOutputs);
 
     // Join puts the two halves of the stream back together.
     removeOutputs();
-    runKelbrin({"cut", path("stream.mp3"), middle, "--output", "half"});
+    runKelbrin({"cut", "--bytes", path("stream.mp3"), middle, "--output", "half"});
     measure("Join 2 x " + sizeName(size / 2),
-            [&] { runKelbrin({"join", path("half1.wav"), path("half2.wav"), "--output", "joined"}); },
+            [&] { runKelbrin({"join", "--bytes", path("half1.wav"), path("half2.wav"), "--output", "joined"}); },
             {path("half1.wav"), path("half2.wav")}, removeOutputs);
 
     std::filesystem::remove_all(folder);

@@ -162,7 +162,8 @@ def main(arguments):
         if installed("mp3splt"):
             split = lambda: run(["mp3splt", "-Q", "-f", "-d", os.path.join(work, "split"), stream, "0.0",
                                  "%d.%02d.%02d" % (minutes, seconds, milliseconds // 10), "EOF"])
-            cut = kelbrin_run("cut", stream, "%d:%02d,%03d" % (minutes, seconds, milliseconds), "--output", "part")
+            cut = kelbrin_run("cut", "--bytes", stream, "%d:%02d,%03d" % (minutes, seconds, milliseconds),
+                              "--output", "part")
             medians = measure([cut, split, then_sync(split, lambda: made() + [
                 os.path.join(work, "split", name) for name in os.listdir(os.path.join(work, "split"))]
                 + [os.path.join(work, "split")])], reset)
@@ -172,7 +173,7 @@ def main(arguments):
 
         if installed("mp3wrap"):
             wrap = lambda: run(["mp3wrap", os.path.join(work, "joined.mp3"), first, second])
-            join = kelbrin_run("join", first, second, "--output", "joined")
+            join = kelbrin_run("join", "--bytes", first, second, "--output", "joined")
             medians = measure([join, wrap, then_sync(wrap, made)], reset)
             row("Join 2 x 128 MiB", medians[0], "mp3wrap", medians[1], medians[2])
         else:

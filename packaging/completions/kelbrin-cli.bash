@@ -44,8 +44,8 @@ _kelbrin_cli()
             remove-mark) options+=" --mark" ;;
             length) options="-r --recursive -q --quiet -h --help" ;;
             show) options="--json -r --recursive -q --quiet -h --help" ;;
-            cut) options="--gapless --mp3 --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
-            join) options="--gapless --mp3 --adjust --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
+            cut) options="--gapless --bytes --mp3 --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
+            join) options="--gapless --bytes --mp3 --adjust --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return

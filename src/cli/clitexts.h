@@ -72,6 +72,25 @@ inline std::string renamed(std::string_view from, std::string_view to)
     return "Renamed: " + std::string(from) + " to " + std::string(to);
 }
 
+// --gapless asks for what --bytes (or --adjust, a byte join's) turns off.
+inline std::string gaplessOrBytes(bool adjust)
+{
+    return adjust ? "--adjust overlaps bytes: it does not go with --gapless"
+                  : "--gapless and --bytes do not go together";
+}
+
+// Refusals that the window words with its labels "File 1" and "File 2".
+inline std::string cutOutsideFile(std::string_view name, std::string_view lengthText)
+{
+    return "The cut position must lie inside " + std::string(name) + " (" + std::string(lengthText) + ")";
+}
+inline std::string notSameFormatAs(std::string_view second, std::string_view first, std::string_view firstFormat,
+                                   std::string_view secondFormat)
+{
+    return std::string(second) + " is not in the same format as " + std::string(first) + " (" +
+        std::string(firstFormat) + " / " + std::string(secondFormat) + ")";
+}
+
 inline std::string linkNotFollowed(std::string_view name) { return "Link not followed: " + std::string(name); }
 
 inline std::string_view changedWord(Command command)

@@ -36,11 +36,16 @@ constexpr OptionEntry Options[] = {
      "has no such tag; \"id3v2\" has its \"version\")"},
     {Option::Mark, "mark", 0, "MARK", "the mark to take off: '!' (the default) or '!!s'"},
     {Option::Output, "output", 'o', "NAME", "the outputs' base name; with a folder, taken from where you stand"},
-    {Option::Adjust, "adjust", 0, "", "let FILE2 overlap the last 190 bytes of FILE1 (two constant 128 kbit/s, 44.1 kHz stereo streams only)"},
+    {Option::Adjust, "adjust", 0, "",
+     "a byte join (as --bytes) in which FILE2 overlaps the last 190 bytes of FILE1 (two constant 128 kbit/s, 44.1 kHz "
+     "stereo streams only)"},
     {Option::Gapless, "gapless", 0, "",
-     "cut or join on whole frames so that the parts play back exactly as the whole, to the sample; writes .mp3 files "
-     "(always so for other streams than constant 128 kbit/s, 44.1 kHz stereo)"},
-    {Option::Mp3, "mp3", 0, "", "write plain .mp3 files instead of wrapped .wav files"},
+     "cut or join on whole frames so that the parts play back exactly as the whole, to the sample, into .mp3 files "
+     "(the default)"},
+    {Option::Bytes, "bytes", 0, "",
+     "cut or join a constant 128 kbit/s, 44.1 kHz stereo stream byte for byte, as the window does with Gapless off, "
+     "into wrapped .wav files; other streams stay gapless"},
+    {Option::Mp3, "mp3", 0, "", "with --bytes: write plain .mp3 files instead of wrapped .wav files"},
     {Option::Quiet, "quiet", 'q', "", "print nothing but results and usage errors"},
     {Option::Help, "help", 'h', "", "show this help (kelbrin-cli COMMAND --help for one command)"},
     {Option::Version, "version", 'V', "", "show the version"},
@@ -111,24 +116,29 @@ const std::vector<CommandEntry>& commandTable()
          {Option::Recursive, Option::Json}, 1, AnyNumber},
         {Command::Cut, "cut", "FILE POSITION", "cut a file in two at a time position",
          "Cuts FILE at POSITION into two files (NAME is \"NewFileName\" unless given).\n"
-         "POSITION is minutes, seconds and milliseconds as the editor takes them\n"
-         "(\"0:40,000\", \"1:05,000\"), or m:ss (\"1:05\"), or m:ss.mmm (\"1:05.250\").\n"
-         "A constant 128 kbit/s, 44.1 kHz stereo stream is cut at that very byte into\n"
-         "two wrapped files, NAME1.wav and NAME2.wav (NAME1.mp3 and NAME2.mp3 with\n"
-         "--mp3). With --gapless, and always for any other stream, the cut is gapless:\n"
-         "NAME1.mp3 and NAME2.mp3 play, one after the other, exactly the samples of\n"
-         "FILE, split at the sample nearest POSITION of what a player plays. The\n"
-         "outputs go beside FILE unless NAME has a folder. An output is never one of the\n"
-         "files read, and nothing is left of a failed cut.",
-         {Option::DryRun, Option::Verbose, Option::Output, Option::Gapless, Option::Mp3}, 2, 2},
+         "POSITION is minutes and seconds (below 60), as m:ss (\"1:05\"), with up to\n"
+         "three decimals after a point or a comma (\"1:05.250\", \"1:05,250\", \"1:05,5\").\n"
+         "The cut is gapless: NAME1.mp3 and NAME2.mp3 play, one after the other,\n"
+         "exactly the samples of FILE, split at the sample nearest POSITION of what a\n"
+         "player plays, and both carry FILE's ID3v2 and ID3v1 tags. With --bytes, a\n"
+         "constant 128 kbit/s, 44.1 kHz stereo stream is cut at that very byte into two\n"
+         "wrapped files, NAME1.wav and NAME2.wav (NAME1.mp3 and NAME2.mp3 with --mp3),\n"
+         "as the window cuts with Gapless off. The outputs go beside FILE unless NAME\n"
+         "has a folder. An output is never one of the files read, and nothing is left\n"
+         "of a failed cut.",
+         {Option::DryRun, Option::Verbose, Option::Output, Option::Gapless, Option::Bytes, Option::Mp3}, 2, 2},
         {Command::Join, "join", "FILE1 FILE2", "join two files into one",
-         "Writes FILE1 followed by FILE2 as one wrapped file, NAME.wav (\"FILE1 + FILE2\"\n"
-         "by base names unless given; NAME.mp3 with --mp3), beside FILE1 unless NAME has\n"
-         "a folder. With --gapless, and always unless both are constant 128 kbit/s,\n"
-         "44.1 kHz stereo streams, they are joined frame by frame into NAME.mp3, and must\n"
-         "share MPEG version, sampling rate and channel count; the two parts of a\n"
-         "gapless cut join back into the file that was cut.",
-         {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust, Option::Gapless, Option::Mp3}, 2, 2},
+         "Writes FILE1 followed by FILE2 as one file, NAME.mp3 (\"FILE1 + FILE2\" by\n"
+         "base names unless given), beside FILE1 unless NAME has a folder. They are\n"
+         "joined frame by frame, gaplessly, and must share MPEG version, sampling rate\n"
+         "and channel count; the two parts of a gapless cut join back into the file that\n"
+         "was cut. NAME.mp3 carries FILE1's ID3v2 and ID3v1 tags; FILE2's are left out.\n"
+         "With --bytes, two constant 128 kbit/s, 44.1 kHz stereo streams are joined byte\n"
+         "for byte into one wrapped file, NAME.wav (NAME.mp3 with --mp3), as the window\n"
+         "joins with Gapless off.",
+         {Option::DryRun, Option::Verbose, Option::Output, Option::Adjust, Option::Gapless, Option::Bytes,
+          Option::Mp3},
+         2, 2},
     };
     return entries;
 }

@@ -13,7 +13,7 @@ namespace kelbrin::cli {
 
 enum class Option {
     Help, Version, Recursive, DryRun, Verbose, Quiet, Artist, Album, Year, Comment, Previous, KeepTitle, Mark, Output,
-    Adjust, AddId3v2, Json, Gapless, Mp3, ClearOthers,
+    Adjust, AddId3v2, Json, Gapless, Mp3, ClearOthers, Bytes,
 };
 
 struct OptionEntry {

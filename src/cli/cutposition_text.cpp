@@ -1,5 +1,7 @@
 #include "cli/cutposition_text.h"
 
+#include "commands/editor/cutposition.h"
+
 #include <algorithm>
 
 namespace kelbrin::cli {
@@ -7,6 +9,7 @@ namespace kelbrin::cli {
 namespace {
 
 constexpr std::size_t MillisecondDigits = 3;
+constexpr int SecondsPerMinute = 60;
 
 bool allDigits(const std::string& text)
 {
@@ -15,22 +18,26 @@ bool allDigits(const std::string& text)
 
 }  // namespace
 
-std::string editorCutPosition(const std::string& typed)
+std::optional<std::string> editorCutPosition(const std::string& typed)
 {
     const auto colon = typed.find(':');
-    if (colon == std::string::npos || !allDigits(typed.substr(0, colon)))
-        return typed;
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string minutes = typed.substr(0, colon);
     const std::string rest = typed.substr(colon + 1);
-    if (allDigits(rest))
-        return typed + ",000";
-    const auto dot = rest.find('.');
-    if (dot == std::string::npos || !allDigits(rest.substr(0, dot)))
-        return typed;
-    std::string fraction = rest.substr(dot + 1);
-    if (!allDigits(fraction) || fraction.size() > MillisecondDigits)
-        return typed;
+    // A point or a comma: people type the decimal sign of their own language.
+    const auto decimal = rest.find_first_of(".,");
+    const std::string seconds = rest.substr(0, decimal);
+    std::string fraction = decimal == std::string::npos ? std::string(MillisecondDigits, '0') : rest.substr(decimal + 1);
+    if (!allDigits(minutes) || !allDigits(seconds) || !allDigits(fraction) || fraction.size() > MillisecondDigits)
+        return std::nullopt;
     fraction.resize(MillisecondDigits, '0');
-    return typed.substr(0, colon + 1) + rest.substr(0, dot) + "," + fraction;
+    std::string position = minutes + ":" + seconds + "," + fraction;
+    // Too many digits for the editor's reading gives no position at all.
+    const std::optional<CutPosition> read = parseCutPosition(position);
+    if (!read || read->seconds >= SecondsPerMinute)
+        return std::nullopt;
+    return position;
 }
 
 }  // namespace kelbrin::cli

@@ -72,6 +72,19 @@ std::vector<EditOutput> outputsOf(const FilePair& pair, const std::string& baseN
     return outputs;
 }
 
+// The outcome's refusal as a command line words it: it names the files as
+// given, where the window says "File 1" and "File 2".
+std::string failureText(const Invocation& invocation, const EditOutcome& outcome)
+{
+    using Refusal = EditOutcome::PairRefusal;
+    const auto& names = invocation.operands;
+    if (outcome.pairRefusal == Refusal::CutOutsideFirstFile && outcome.arguments.size() == 1)
+        return texts::cutOutsideFile(names[0], outcome.arguments[0]);
+    if (outcome.pairRefusal == Refusal::NotSameFormat && outcome.arguments.size() == 2 && names.size() == 2)
+        return texts::notSameFormatAs(names[1], names[0], outcome.arguments[0], outcome.arguments[1]);
+    return oneLine(outcome.error);
+}
+
 int finishEdit(const Invocation& invocation, const EditOutcome& outcome, const std::vector<EditOutput>& outputs,
                ConsoleOutput& output)
 {
@@ -79,7 +92,7 @@ int finishEdit(const Invocation& invocation, const EditOutcome& outcome, const s
     if (outcome.cancelled) {
         tally.cancelled = true;
     } else if (!outcome.error.empty()) {
-        output.statusLine(oneLine(outcome.error));
+        output.statusLine(failureText(invocation, outcome));
         ++tally.failed;
     } else {
         ++tally.changed;
@@ -111,7 +124,8 @@ bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& fir
     return false;
 }
 
-EditStyle styleOf(const Invocation& invocation) { return {invocation.gapless, invocation.mp3}; }
+// Gapless unless asked for the window's byte cut or byte join.
+EditStyle styleOf(const Invocation& invocation) { return {!invocation.bytes, invocation.mp3}; }
 
 EditReach reachOf(const Invocation& invocation)
 {
@@ -173,8 +187,10 @@ int runCutCommand(const Invocation& invocation, ConsoleOutput& output)
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
     const EditStyle style = styleOf(invocation);
-    const EditOutcome outcome = runCut(pair, baseName, editorCutPosition(invocation.operands[1]), buffer, &progress,
-                                       reachOf(invocation), style);
+    // The parser has refused a position that cannot be read.
+    const std::string position = editorCutPosition(invocation.operands[1]).value_or(std::string());
+    const EditOutcome outcome =
+        runCut(pair, baseName, position, buffer, &progress, reachOf(invocation), style);
     progress.filesDone();
     const auto endings = cutEndings(pair, style);
     return finishEdit(invocation, outcome, outputsOf(pair, baseName, {endings[0], endings[1]}), output);

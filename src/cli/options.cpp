@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/clitexts.h"
 #include "cli/commandtable.h"
 #include "cli/cutposition_text.h"
 #include "commands/editor/cutposition.h"
@@ -51,7 +52,7 @@ bool isYear(const std::string& text)
     return text.empty() || (text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
-bool readablePosition(const std::string& typed) { return parseCutPosition(editorCutPosition(typed)).has_value(); }
+bool readablePosition(const std::string& typed) { return editorCutPosition(typed).has_value(); }
 
 class Parser {
 public:
@@ -170,12 +171,13 @@ private:
         case Option::KeepTitle: invocation_.keepTitle = true; break;
         case Option::Mark: invocation_.mark = value; break;
         case Option::Output: invocation_.output = value; break;
-        case Option::Adjust: invocation_.adjust = true; break;
+        case Option::Adjust: invocation_.adjust = invocation_.bytes = true; break;
         case Option::AddId3v2: invocation_.addId3v2 = true; break;
         case Option::Json: invocation_.json = true; break;
         case Option::Gapless: invocation_.gapless = true; break;
         case Option::Mp3: invocation_.mp3 = true; break;
         case Option::ClearOthers: invocation_.clearOthers = true; break;
+        case Option::Bytes: invocation_.bytes = true; break;
         }
     }
 
@@ -195,6 +197,8 @@ private:
             return UsageError{"an empty name is no file or folder", invocation_.command};
         if (invocation_.command == Command::Cut && !readablePosition(invocation_.operands[1]))
             return UsageError{malformedPosition(invocation_.operands[1]), invocation_.command};
+        if (invocation_.gapless && invocation_.bytes)
+            return UsageError{texts::gaplessOrBytes(invocation_.adjust), invocation_.command};
         if (invocation_.mark != ExclMark && invocation_.mark != ExclExclsMark)
             return UsageError{"--mark is '!' or '!!s'", invocation_.command};
         // --previous keeps what --clear-others clears: one of them is a slip.

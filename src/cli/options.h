@@ -36,7 +36,8 @@ struct Invocation {
     // cut and join
     std::optional<std::string> output;
     bool adjust = false;
-    bool gapless = false;
+    bool gapless = false;   // the default; `bytes` turns it off
+    bool bytes = false;     // --bytes, or --adjust, which needs it
     bool mp3 = false;
     std::vector<std::string> operands;
 };

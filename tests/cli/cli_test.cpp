@@ -202,17 +202,24 @@ TEST(CommandLine, WritesWhatTheWindowsCommandsWrite)
          [](const fs::path& t) {
              return windowCommand(t / Album, filters::Audio.mask, [](auto& c) { runRemoveExclExcls(c); });
          }},
-        {"cut as the editor reads the position", {"cut", "Band/Live/01 Intro.mp3", "0:01,000", "--output", "Part"},
+        {"cut as the editor reads the position",
+         {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:01,000", "--output", "Part"},
          [](const fs::path& t) {
              editorCut(t / Album, "01 Intro.mp3", "Part", "0:01,000");
              return std::vector<std::string>{};
          }},
-        {"cut at m:ss.mmm", {"cut", "Band/Live/01 Intro.mp3", "0:01.5"},
+        {"cut at m:ss.mmm", {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:01.5"},
          [](const fs::path& t) {
              editorCut(t / Album, "01 Intro.mp3", "", "0:01,500");
              return std::vector<std::string>{};
          }},
-        {"cut at m:ss", {"cut", "Band/Live/01 Intro.mp3", "0:02"},
+        // A decimal comma is a decimal sign, as the point is.
+        {"cut at m:ss,f", {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:01,5"},
+         [](const fs::path& t) {
+             editorCut(t / Album, "01 Intro.mp3", "", "0:01,500");
+             return std::vector<std::string>{};
+         }},
+        {"cut at m:ss", {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:02"},
          [](const fs::path& t) {
              editorCut(t / Album, "01 Intro.mp3", "", "0:02,000");
              return std::vector<std::string>{};
@@ -287,11 +294,14 @@ TEST(CommandLine, ExitCodesAndSummarySayHowItWent)
         {"length -r", nothing, {"length", "-r", "Band"}, 0, {}, "0:01,000  Band/Live/05 Take.wav\n"},
         {"length of a file the editor refuses", nothing, {"length", "Band/Live/cover.jpg"}, 1,
          {"\"cover.jpg\" is empty or not in standard mp3 format ! (MPEG 1.0 layer 3, 128kbit/s, 44,1 KHz, Stereo)"}, ""},
-        {"cut outside the file", nothing, {"cut", "Band/Live/01 Intro.mp3", "0:03"}, 1,
-         {"The cut position must lie inside File 1 (0:02,500)", "0 cut, 0 unchanged, 0 skipped, 1 failed"}, ""},
+        {"cut outside the file", nothing, {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:03"}, 1,
+         {"The cut position must lie inside Band/Live/01 Intro.mp3 (0:02,500)",
+          "0 cut, 0 unchanged, 0 skipped, 1 failed"},
+         ""},
         {"a position that is none", nothing, {"cut", "Band/Live/01 Intro.mp3", "10"}, 2,
          {"kelbrin-cli: '10' is not a cut position: give minutes and seconds, as 1:05, 1:05.250 or 1:05,000"}, ""},
-        {"join over its own input", nothing, {"join", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav", "-o", "05 Take"},
+        {"join over its own input", nothing,
+         {"join", "--bytes", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav", "-o", "05 Take"},
          1, {"Would overwrite a loaded file: 05 Take.wav", "0 joined, 0 unchanged, 0 skipped, 1 failed"}, ""},
         {"help", nothing, {"--help"}, 0, {}, "Usage: kelbrin-cli COMMAND"},
         {"help of a command", nothing, {"tag", "--help"}, 0, {}, "--keep-title"},
@@ -361,14 +371,16 @@ TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
     EXPECT_EQ(runCli({"length", "a + b.mp3"}, tree.path()).out, "0:14,640  a + b.mp3\n");
 }
 
-// --mp3 writes the standard stream's byte cut without the wave header;
-// --gapless cuts on whole frames into parts that join back into the whole.
+// --bytes --mp3 writes the standard stream's byte cut without the wave
+// header; --gapless, the default, cuts on whole frames into parts that join
+// back into the whole.
 TEST(CommandLine, GaplessAndPlainMp3Outputs)
 {
     TempFolder tree;
     makeAlbum(tree.path() / Album);
     const Bytes intro = readAll(tree.path() / Album / "01 Intro.mp3");
-    const CliRun plain = runCli({"cut", "--mp3", "Band/Live/01 Intro.mp3", "0:01,000", "-o", "Part"}, tree.path());
+    const CliRun plain =
+        runCli({"cut", "--bytes", "--mp3", "Band/Live/01 Intro.mp3", "0:01,000", "-o", "Part"}, tree.path());
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(readAll(tree.path() / Album / "Part1.mp3"), slice(intro, 0, BytesPerSecond));
     EXPECT_EQ(readAll(tree.path() / Album / "Part2.mp3"), concat({frameStart(), slice(intro, BytesPerSecond)}));
@@ -399,8 +411,8 @@ TEST(CommandLine, DryRunSaysWhatItWouldDoAndTouchesNothing)
         {"m3u", "-n", "Band/Live"},
         {"remove-mark", "-n", "-r", "."},
         {"remove-mark", "-n", "--mark", "!!s", "Band/Live"},
-        {"cut", "-n", "Band/Live/01 Intro.mp3", "0:01"},
-        {"join", "-n", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"},
+        {"cut", "-n", "--bytes", "Band/Live/01 Intro.mp3", "0:01"},
+        {"join", "-n", "--bytes", "Band/Live/01 Intro.mp3", "Band/Live/05 Take.wav"},
         {"-n", "-r", "tag", "."},
     };
     for (const std::vector<std::string>& arguments : cases) {
@@ -673,13 +685,13 @@ TEST(CommandLine, DryRunRefusesWhatTheRunRefuses)
         {"a name that is taken", [](const fs::path& t) { write(t / Album / "02 Wildfire.mp3", standardStream(16)); },
          {"remove-mark", "Band/Live"}},
         {"an artist no file name can hold", [](const fs::path&) {}, {"m3u", "--artist", "AC/DC", "Band/Live"}},
-        {"a cut at the start", [](const fs::path&) {}, {"cut", "Band/Live/01 Intro.mp3", "0:00,000"}},
+        {"a cut at the start", [](const fs::path&) {}, {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:00,000"}},
         {"a join too large for a header",
          [&](const fs::path& t) {
              sparse(t / "a.mp3", OverHalfOfAHeader);
              sparse(t / "b.mp3", OverHalfOfAHeader);
          },
-         {"join", "a.mp3", "b.mp3"}},
+         {"join", "--bytes", "a.mp3", "b.mp3"}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -842,7 +854,7 @@ TEST(CommandLine, ChangesTheDiskDoesNotConfirmAreToldAndCountedFailed)
           "0 renamed, 0 unchanged, 0 skipped, 1 failed"}},
         {"tag rewrites a file whose ID3v2 tag outgrows its room", {"tag", "--add-id3v2", "Band/Live/01 Intro.mp3"},
          {written + "01 Intro.mp3 (disk error)", "0 tagged, 0 unchanged, 0 skipped, 1 failed"}},
-        {"cut", {"cut", "Band/Live/01 Intro.mp3", "0:01", "-o", "part"},
+        {"cut", {"cut", "--bytes", "Band/Live/01 Intro.mp3", "0:01", "-o", "part"},
          {written + "part1.wav (disk error) " + written + "part2.wav (disk error)",
           "0 cut, 0 unchanged, 0 skipped, 1 failed"}},
     };

@@ -222,7 +222,9 @@ TEST_P(EncodedSongs, CutAndJoinAreGaplessAndTellTheirLength)
         ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
         EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalFrames(),
                   static_cast<unsigned>(load.file->frames->audioFrames));
-        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(), folder.read(parts[i]).size());
+        // The song's ID3v2 tag rides in front of each part; the header counts the frames alone.
+        EXPECT_EQ(mpeg.audioProperties()->xingHeader()->totalSize(),
+                  folder.read(parts[i]).size() - static_cast<std::size_t>(load.file->dataOffset));
 #endif
     }
 

@@ -1,6 +1,7 @@
 #include "commands/editor/cut.h"
 
 #include "texts/messages.h"
+#include "commands/editor/carriedtags.h"
 #include "formats/riff/waveheader.h"
 #include "commands/editor/cutposition.h"
 #include "commands/editor/filepair.h"
@@ -22,14 +23,14 @@ namespace {
 
 constexpr auto HeaderSize = static_cast<std::int64_t>(wave::HeaderSize);
 
-// One output of the cut: `head`, then `count` bytes of the input from `from`,
-// then `tagCount` bytes from `tagFrom`.
+// One output of the cut: the `lead` bytes of the input (a tag), `head`, then
+// `count` bytes of the input from `from`, then the `tail` bytes of the input.
 struct PartPlan {
+    ByteRange lead;
     std::vector<std::byte> head;
     std::int64_t from = 0;
     std::int64_t count = 0;
-    std::int64_t tagFrom = 0;
-    std::int64_t tagCount = 0;
+    ByteRange tail;
     GapsChange gaps;
     // Audio frames of the part, where the frames were counted.
     std::optional<std::int64_t> frames;
@@ -38,23 +39,36 @@ struct PartPlan {
     bool startsInsideFrame = false;
     RateMarker marker = RateMarker::FollowsFrames;
 
-    std::int64_t size() const { return static_cast<std::int64_t>(head.size()) + count + tagCount; }
+    std::int64_t size() const { return lead.count + static_cast<std::int64_t>(head.size()) + count + tail.count; }
 };
 
 struct CutPlan {
-    std::string refusal;
+    EditOutcome refusal;
     PartPlan parts[2];
 };
 
-std::string outsideFirstFile(std::int64_t lengthMilliseconds)
+void carryTags(CutPlan& plan, const CarriedTags& tags)
 {
-    return messages::cutOutsideFirstFile(trimmedLengthText(lengthMilliseconds));
+    for (PartPlan& part : plan.parts) {
+        part.lead = tags.id3v2;
+        part.tail = tags.id3v1;
+    }
+}
+
+EditOutcome outsideFirstFile(std::int64_t lengthMilliseconds)
+{
+    const std::string length = trimmedLengthText(lengthMilliseconds);
+    EditOutcome outcome = failed(messages::cutOutsideFirstFile(length));
+    outcome.pairRefusal = EditOutcome::PairRefusal::CutOutsideFirstFile;
+    outcome.arguments = {length};
+    return outcome;
 }
 
 // The standard stream is cut at its constant byte rate; the second part
 // starts with a frame start of its own, so that it loads as a standard
 // stream and Join can drop those six bytes again.
-CutPlan planByteCut(const LoadedStream& input, const StreamExtent& extent, const CutPosition& position)
+CutPlan planByteCut(const LoadedStream& input, const StreamExtent& extent, const CutPosition& position,
+                   bool wrapped)
 {
     CutPlan plan;
     // A cut at the very start or at or past the end would give a part without
@@ -78,11 +92,16 @@ CutPlan planByteCut(const LoadedStream& input, const StreamExtent& extent, const
     second.from = input.dataOffset + first.count;
     second.count = available - first.count;
     second.startsInsideFrame = true;
+    if (!wrapped) {
+        // MP3 parts both carry File 1's tags; part 2 ends with the stream.
+        second.count -= extent.tagSize;
+        carryTags(plan, carriedTags(input, extent));
+    }
     return plan;
 }
 
-// Any stream cut gaplessly, on the timeline a gapless player plays. A
-// trailing tag stays with part 2, as with the byte cut.
+// Any stream cut gaplessly, on the timeline a gapless player plays; both
+// parts carry File 1's tags.
 std::optional<CutPlan> planGapless(LoadedStream& input, const StreamExtent& extent, const CutPosition& position,
                                    std::span<std::byte> buffer)
 {
@@ -91,7 +110,7 @@ std::optional<CutPlan> planGapless(LoadedStream& input, const StreamExtent& exte
     if (probe.kind == StreamProbe::Kind::ReadError)
         return std::nullopt;
     if (probe.kind != StreamProbe::Kind::Layer3) {
-        plan.refusal = messages::notLayer3Mp3(input.name, probe.found);
+        plan.refusal = failed(messages::notLayer3Mp3(input.name, probe.found));
         return plan;
     }
     const MpegStream& stream = probe.stream;
@@ -110,8 +129,7 @@ std::optional<CutPlan> planGapless(LoadedStream& input, const StreamExtent& exte
         plan.parts[i].count = part.count;
         plan.parts[i].gaps = {part.delay, part.padding};
     }
-    plan.parts[1].tagFrom = extent.length - extent.tagSize;
-    plan.parts[1].tagCount = extent.tagSize;
+    carryTags(plan, carriedTags(input, extent));
     return plan;
 }
 
@@ -124,6 +142,8 @@ EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, O
     head.insert(head.end(), part.head.begin(), part.head.end());
     if (!file.isOpen())
         return failed(cannotWriteNow(output.name));
+    if (EditOutcome copied = copyRange(input, part.lead, file.file(), output, buffer, meter); !copied.succeeded())
+        return copied;
     if (!input.file.seek(part.from))
         return failed(messages::cannotBeOpened(input.name));
     if (EditOutcome copied =
@@ -131,16 +151,7 @@ EditOutcome writePart(LoadedStream& input, const PartPlan& part, bool wrapped, O
                         output);
         !copied.succeeded())
         return copied;
-    if (part.tagCount > 0) {
-        if (!input.file.seek(part.tagFrom))
-            return failed(messages::cannotBeOpened(input.name));
-        if (EditOutcome copied =
-                copyOutcome(copyAfter({}, input.file, file.file(), part.tagCount, buffer, meter).result, input.name,
-                            output);
-            !copied.succeeded())
-            return copied;
-    }
-    return {};
+    return copyRange(input, part.tail, file.file(), output, buffer, meter);
 }
 
 // Brings a written part's headers up to date with what it holds.
@@ -150,7 +161,7 @@ bool finishPart(File& file, const PartPlan& part, bool wrapped, bool standard, s
     if (part.startsInsideFrame)
         return !wrapped || UpdateWaveHeader(file);
     return wrapped ? finishStreamOutput(file, standard, part.gaps, buffer, part.frames)
-                   : finishMp3Output(file, part.gaps, buffer, part.marker, tally);
+                   : finishMp3Output(file, part.lead.count, part.gaps, buffer, part.marker, tally);
 }
 
 }  // namespace
@@ -188,17 +199,17 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
         if (std::string refusal = refuseEditOutput(output, pair); !refusal.empty())
             return failed(std::move(refusal));
 
-    // The cut counts from the data offset and takes whatever lies behind it,
-    // a trailing tag included.
+    // The cut counts from the data offset; a wave part 2 takes whatever lies
+    // behind it, a trailing tag included.
     const StreamExtent extent = measureStream(input->file, input->dataOffset);
     if (!extent.readable)
         return failed(messages::cannotBeOpened(input->name));
     const std::optional<CutPlan> plan =
-        gapless ? planGapless(*input, extent, *position, buffer) : planByteCut(*input, extent, *position);
+        gapless ? planGapless(*input, extent, *position, buffer) : planByteCut(*input, extent, *position, wrapped);
     if (!plan)
         return failed(messages::cannotBeOpened(input->name));
-    if (!plan->refusal.empty())
-        return failed(plan->refusal);
+    if (!plan->refusal.succeeded())
+        return plan->refusal;
     if (wrapped)
         for (std::size_t i = 0; i < 2; ++i)
             if (std::string refusal = refuseOversize(outputs[i], HeaderSize + plan->parts[i].size()); !refusal.empty())
@@ -209,7 +220,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     CopyMeter meter = progress ? CopyMeter(*progress, plan->parts[0].size() + plan->parts[1].size()) : CopyMeter();
     // A plain MP3 part of whole frames starts with its header frame at the
     // file's start; a wave part, or one that starts inside a frame, is not counted.
-    FrameTally tallies[] = {FrameTally(0), FrameTally(0)};
+    FrameTally tallies[] = {FrameTally(plan->parts[0].lead.count), FrameTally(plan->parts[1].lead.count)};
     const auto tallyOf = [&](std::size_t i) {
         return wrapped || plan->parts[i].startsInsideFrame ? nullptr : &tallies[i];
     };

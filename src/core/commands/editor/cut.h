@@ -28,7 +28,8 @@ std::array<std::string_view, 2> cutEndings(const FilePair& pair, EditStyle style
 // cut at its byte rate: the first part holds the stream up to the cut, the
 // second a standard frame start and the rest of the file (a trailing tag
 // included). Gapless, the parts are whole frames that play, one after the
-// other, exactly as the whole did. Both are written or neither.
+// other, exactly as the whole did. MP3 parts carry File 1's ID3v2 and ID3v1
+// tags (see CarriedTags). Both are written or neither.
 // `progress`, when given, hears of the copies and may stop them.
 EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view cutText, CopyBuffer& buffer,
                    Progress* progress = nullptr, EditReach reach = EditReach::Write, EditStyle style = {});

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelbrin {
 
@@ -19,15 +20,28 @@ class FilePair;
 // either, but for outputs that took their names and whose folder the disk
 // then failed to flush: they stay, and the box says so.
 struct EditOutcome {
+    // Refusals whose box names File 1 or File 2, told apart for a front end
+    // that shows no such labels: the cut position outside File 1 (arguments:
+    // File 1's length text), or a pair that cannot be joined frame by frame
+    // (arguments: File 1's format, File 2's format).
+    enum class PairRefusal { None, CutOutsideFirstFile, NotSameFormat };
+
     std::string error;
     bool cancelled = false;
     bool notConfirmed = false;
+    PairRefusal pairRefusal = PairRefusal::None;
+    std::vector<std::string> arguments{};
     bool succeeded() const { return error.empty() && !cancelled; }
     // Every output is in place, confirmed by the disk or not.
     bool wroteOutputs() const { return succeeded() || notConfirmed; }
 };
 
-inline EditOutcome failed(std::string error) { return {std::move(error)}; }
+inline EditOutcome failed(std::string error)
+{
+    EditOutcome outcome;
+    outcome.error = std::move(error);
+    return outcome;
+}
 
 // The box text for outputs whose folder the disk did not flush, one line each.
 EditOutcome notConfirmed(std::initializer_list<std::string_view> names, const FailureReason& reason);

@@ -2,6 +2,7 @@
 
 #include "texts/messages.h"
 #include "formats/riff/waveheader.h"
+#include "commands/editor/carriedtags.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/gaplesscut.h"
 #include "commands/editor/gaplessjoin.h"
@@ -45,8 +46,9 @@ std::string measure(LoadedStream& file, StreamExtent& extent)
 }
 
 // Standard streams join byte for byte: File 1 without its tag, found by the
-// file-wide rule alone, then File 2 behind its frame start, its tag included.
-std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
+// file-wide rule alone, then File 2 behind its frame start, its tag included
+// in a wave output; an MP3 output ends with File 1's tags instead.
+std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps, bool wrapped, CarriedTags& tags)
 {
     StreamExtent extent;
     if (first.file) {
@@ -54,13 +56,15 @@ std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
             return refusal;
         first.from = first.file->dataOffset;
         first.count = extent.dataBytes(first.from);
+        if (!wrapped)
+            tags = carriedTags(*first.file, extent);
     }
     gaps.padding = 0;
     if (second.file) {
         if (std::string refusal = measure(*second.file, extent); !refusal.empty())
             return refusal;
         second.from = second.file->dataOffset + SkippedFrameStart;
-        second.count = std::max<std::int64_t>(0, extent.length - second.from);
+        second.count = std::max<std::int64_t>(0, extent.length - (wrapped ? 0 : extent.tagSize) - second.from);
         gaps.padding = gapsOf(second.file->file, second.file->dataOffset, extent.length - extent.tagSize).padding;
     }
     return {};
@@ -70,8 +74,8 @@ std::string planByteJoin(Piece& first, Piece& second, GapsChange& gaps)
 // (File 1's own, or a new one with a silent frame, since the delay field
 // cannot skip less than the decoder's own delay), File 1's audio frames,
 // then File 2's, under File 2's padding.
-std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>& head, GapsChange& gaps,
-                            std::span<std::byte> buffer)
+EditOutcome planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>& head, GapsChange& gaps,
+                            CarriedTags& tags, std::span<std::byte> buffer)
 {
     std::optional<MpegStream> streams[2];
     Piece* pieces[] = {&first, &second};
@@ -81,16 +85,23 @@ std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>&
             continue;
         StreamExtent extent;
         if (std::string refusal = measure(*file, extent); !refusal.empty())
-            return refusal;
+            return failed(std::move(refusal));
+        if (i == 0)
+            tags = carriedTags(*file, extent);
         StreamProbe probe = walkedFrames(*file, extent);
         if (probe.kind == StreamProbe::Kind::ReadError)
-            return messages::cannotBeOpened(file->name);
+            return failed(messages::cannotBeOpened(file->name));
         if (probe.kind != StreamProbe::Kind::Layer3)
-            return messages::notLayer3Mp3(file->name, probe.found);
+            return failed(messages::notLayer3Mp3(file->name, probe.found));
         streams[i] = std::move(probe.stream);
     }
-    if (streams[0] && streams[1] && !streams[0]->first.sameStreamAs(streams[1]->first))
-        return messages::notSameFormat(streams[0]->first.formatText(), streams[1]->first.formatText());
+    if (streams[0] && streams[1] && !streams[0]->first.sameStreamAs(streams[1]->first)) {
+        const std::string formats[] = {streams[0]->first.formatText(), streams[1]->first.formatText()};
+        EditOutcome refusal = failed(messages::notSameFormat(formats[0], formats[1]));
+        refusal.pairRefusal = EditOutcome::PairRefusal::NotSameFormat;
+        refusal.arguments = {formats[0], formats[1]};
+        return refusal;
+    }
     const MpegStream* opening = streams[0] ? &*streams[0] : streams[1] ? &*streams[1] : nullptr;
     if (!opening)
         return {};
@@ -98,7 +109,7 @@ std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>&
     const std::vector<std::byte> model = firstFrameBytes(openingFile->file, opening->audioStart, opening->end);
     head = gaplessHeaderFrame(openingFile->file, *opening, model);
     if (model.empty() || head.empty())
-        return messages::cannotBeOpened(openingFile->name);
+        return failed(messages::cannotBeOpened(openingFile->name));
     const int samplesPerFrame = opening->first.samplesPerFrame();
     gaps.delay = samplesPerFrame - mpeg::DecoderDelay;
     gaps.padding = 0;
@@ -115,7 +126,7 @@ std::string planGaplessJoin(Piece& first, Piece& second, std::vector<std::byte>&
         if (streams[0])
             from = secondStreamFrom(first.file->file, *streams[0], second.file->file, *streams[1], buffer);
         if (!from)
-            return messages::cannotBeOpened(second.file->name);
+            return failed(messages::cannotBeOpened(second.file->name));
         second.from = *from;
         second.count = streams[1]->end - second.from;
         gaps.padding = statesGaps(*streams[1]) ? streams[1]->padding() : mpeg::DecoderDelay;
@@ -151,33 +162,43 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
     Piece second{inputs[1]};
     GapsChange gaps;
     std::vector<std::byte> head;
+    CarriedTags tags;
     if (!gapless) {
-        if (std::string refusal = planByteJoin(first, second, gaps); !refusal.empty())
+        if (std::string refusal = planByteJoin(first, second, gaps, wrapped, tags); !refusal.empty())
             return failed(std::move(refusal));
-    } else if (std::string refusal = planGaplessJoin(first, second, head, gaps, buffer); !refusal.empty()) {
-        return failed(std::move(refusal));
+    } else if (EditOutcome refusal = planGaplessJoin(first, second, head, gaps, tags, buffer); !refusal.succeeded()) {
+        return refusal;
     }
     if (wrapped)
         head.insert(head.begin(), WaveHeaderTemplate.begin(), WaveHeaderTemplate.end());
     // Never back into the header: at most what File 1 contributed.
     const std::int64_t overlap = adjust ? std::min(AdjustOverlap, first.count) : 0;
-    const auto headSize = static_cast<std::int64_t>(head.size());
-    const std::int64_t length = headSize + std::max(first.count, first.count - overlap + second.count);
+    // The stream begins behind File 1's ID3v2 tag, where an MP3 output has one.
+    const std::int64_t streamStart = tags.id3v2.count;
+    const auto headSize = streamStart + static_cast<std::int64_t>(head.size());
+    const std::int64_t length =
+        headSize + std::max(first.count, first.count - overlap + second.count) + tags.id3v1.count;
     if (wrapped)
         if (std::string refusal = refuseOversize(output, length); !refusal.empty())
             return failed(std::move(refusal));
     if (reach == EditReach::ChecksOnly)
         return {};
 
-    CopyMeter meter = progress ? CopyMeter(*progress, first.count + second.count) : CopyMeter();
+    CopyMeter meter = progress
+        ? CopyMeter(*progress, tags.id3v2.count + first.count + second.count + tags.id3v1.count)
+        : CopyMeter();
     OutputFile out(output.path);
     if (!out.isOpen())
         return failed(cannotWriteNow(output.name));
+    if (first.file)
+        if (EditOutcome copied = copyRange(*first.file, tags.id3v2, out.file(), output, buffer, meter);
+            !copied.succeeded())
+            return copied;
     // The head goes out with the first piece's first block. A plain MP3
     // output starts with its header frame; a wave output's header is not
     // a frame, so its tally gives up at once and the finish walks instead,
     // as it does after Adjust has written over File 1's last bytes.
-    FrameTally tally(0);
+    FrameTally tally(streamStart);
     FrameTally* const counted = overlap > 0 ? nullptr : &tally;
     std::span<const std::byte> pending = head;
     for (Piece* piece : {&first, &second}) {
@@ -204,9 +225,18 @@ EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, Co
         if (counted)
             counted->written(pending);
     }
+    if (first.file && tags.id3v1.count > 0) {
+        // Behind what Adjust may have left of File 1's end.
+        const std::int64_t end = out.file().size();
+        if (end < 0 || !out.file().seek(end))
+            return failed(cannotWriteNow(output.name));
+        if (EditOutcome copied = copyRange(*first.file, tags.id3v1, out.file(), output, buffer, meter);
+            !copied.succeeded())
+            return copied;
+    }
     out.keepClearOf(pair.loadedFiles());
     const bool finished = wrapped ? finishStreamOutput(out.file(), true, gaps, buffer)
-                                  : finishMp3Output(out.file(), gaps, buffer,
+                                  : finishMp3Output(out.file(), streamStart, gaps, buffer,
                                                     gapless ? RateMarker::FollowsFrames : RateMarker::Kept, counted);
     if (!finished)
         return failed(cannotWriteNow(output.name));

@@ -26,7 +26,8 @@ std::string_view joinedEnding(const FilePair& pair, EditStyle style);
 // the status log says so. Gapless, frame by frame: File 1's frames, then
 // File 2's without its header frame and tags (and without the frames the two
 // parts of a gapless cut share), under one header that states File 1's
-// delay and File 2's padding.
+// delay and File 2's padding. An MP3 output carries File 1's ID3v2 and ID3v1
+// tags in place of File 2's (see CarriedTags).
 // `progress`, when given, hears of the copies and may stop them.
 EditOutcome runJoin(FilePair& pair, const std::string& baseName, bool adjust, CopyBuffer& buffer,
                     Progress* progress = nullptr, EditReach reach = EditReach::Write, EditStyle style = {});

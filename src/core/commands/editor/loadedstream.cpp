@@ -100,6 +100,8 @@ StreamLoadResult loadStream(const std::filesystem::path& folder, const std::stri
     if (check == FrameCheck::ReadError)
         return refused(messages::cannotBeOpened(name));
     loaded.dataOffset = start.sync;
+    loaded.leadingTagStart = start.dataStart;
+    loaded.leadingTagSize = start.leadingTagSize;
 
     const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
     if (!extent.readable)

@@ -19,6 +19,10 @@ struct LoadedStream {
     // Where the standard stream begins: 0 for a plain file, inside the data
     // chunk for a RIFF file, and behind an ID3v2 tag that opens either.
     std::int64_t dataOffset = 0;
+    // The ID3v2 tag that opens the file's data, which MP3 outputs cut or
+    // joined from this file carry; a size of 0 when there is none.
+    std::int64_t leadingTagStart = 0;
+    std::int64_t leadingTagSize = 0;
     std::int64_t milliseconds = 0; // playing length when loaded
     // Any other Layer III stream, measured by its frames; empty for the
     // standard stream, which is measured at its constant rate.

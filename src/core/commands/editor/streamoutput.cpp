@@ -35,7 +35,7 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
     return UpdateWaveHeader(output, &format);
 }
 
-bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker,
+bool finishMp3Output(File& output, std::int64_t start, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker,
                      const FrameTally* tally)
 {
     const std::int64_t length = output.size();
@@ -44,7 +44,7 @@ bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer,
     const std::int64_t tagSize = trailingTagSize(output, length);
     if (tagSize < 0)
         return false;
-    return rewriteInfoHeader(output, 0, length - tagSize, gaps, buffer, false, marker, tally).has_value();
+    return rewriteInfoHeader(output, start, length - tagSize, gaps, buffer, false, marker, tally).has_value();
 }
 
 StreamGaps gapsOf(File& file, std::int64_t start, std::int64_t end)

@@ -20,8 +20,9 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
                         std::optional<std::int64_t> audioFrames = std::nullopt);
 
 // Finishes a plain MP3 output of Cut or Join: its Xing or Info header, if
-// it starts with one, is rewritten for its frames and the given gaps.
-bool finishMp3Output(File& output, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker,
+// its stream starts with one at `start` (behind a tag), is rewritten for its
+// frames and the given gaps.
+bool finishMp3Output(File& output, std::int64_t start, GapsChange gaps, std::span<std::byte> buffer, RateMarker marker,
                      const FrameTally* tally = nullptr);
 
 // The encoder delay and padding that a stream's first frame states; zero
