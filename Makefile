@@ -3,14 +3,21 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-PACKAGES := $(shell grep -v '^\#' packages.txt)
+# Building needs packages-build.txt only; the tests and the fuzz targets
+# need their own lists on top of it.
+BUILD_PACKAGES := $(shell grep -v '^\#' packages-build.txt)
+TEST_PACKAGES := $(shell grep -v '^\#' packages-test.txt)
+FUZZ_PACKAGES := $(shell grep -v '^\#' packages-fuzz.txt)
 
-.PHONY: run test build configure deps pictures install clean deb deb-test deb-test-deps bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
+.PHONY: run test build configure deps test-deps fuzz-deps pictures install clean deb deb-test deb-test-deps bench bench-peers sanitize fuzz fuzz-long windows-core windows-tests windows-deps
 
 # Builds the two programs, not the tests, and starts the window on
 # `make run FOLDER=~/Music/Band/Live`, else on the music folder or home.
 # The folder reaches the program through the environment, blanks and all.
-run: configure
+# Needs only what building needs: a build folder made here first is made
+# without the tests, which `make test` then adds.
+run: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DKELBRIN_TESTS=OFF)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelbrin kelbrin-cli
 	@folder="$${FOLDER:-$$(xdg-user-dir MUSIC 2>/dev/null)}"; \
 	[ -n "$$FOLDER" ] || [ -d "$$folder" ] || folder="$$HOME"; \
@@ -20,8 +27,9 @@ run: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-configure: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+# The build folder holds the tests too, so configuring it needs their packages.
+configure: test-deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DKELBRIN_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -44,12 +52,18 @@ define install-missing
 endef
 
 deps:
-	$(call install-missing,$(PACKAGES))
+	$(call install-missing,$(BUILD_PACKAGES))
+
+test-deps:
+	$(call install-missing,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+
+fuzz-deps:
+	$(call install-missing,$(BUILD_PACKAGES) $(FUZZ_PACKAGES))
 
 # A Release build of its own; not part of `make test`. At -O2, as the
 # installed program is built, and where g++ 12 raises no false -Wrestrict.
 BENCH_DIR ?= build-bench
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELBRIN_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelbrin-bench startup-bare startup-kelbrin
 	$(BENCH_DIR)/bench/kelbrin-bench
@@ -58,7 +72,7 @@ bench: deps
 # processes. The peers come from Debian; one that cannot be installed is
 # skipped.
 PEER_PACKAGES := ffmpeg mp3splt mp3wrap python3-mutagen
-bench-peers: deps
+bench-peers: test-deps
 	-$(call install-missing,$(PEER_PACKAGES))
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKELBRIN_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target kelbrin-cli
@@ -103,7 +117,7 @@ deb-test:
 # in a build folder of its own.
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-sanitize: deps
+sanitize: test-deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -118,7 +132,7 @@ sanitize: deps
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := mp3data loadedstream tag waveheader cutjoin id3v2
-fuzz: deps
+fuzz: fuzz-deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for target in $(FUZZ_TARGETS); do \
@@ -136,7 +150,7 @@ fuzz: deps
 # Prints each target's executions and executions per second.
 FUZZ_RUNS ?= 10000000
 FUZZ_PARALLEL ?= 2
-fuzz-long: deps
+fuzz-long: fuzz-deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_PARALLEL) -I{} sh -c '\
@@ -167,7 +181,7 @@ windows-core: windows-deps
 	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core kelbrin-cli
 
-windows-tests: windows-deps deps
+windows-tests: windows-deps test-deps
 	cmake -S . -B $(WINDOWS_DIR) $(WINDOWS_FLAGS) -DKELBRIN_TESTS=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target kelbrin-core kelbrin-cli core-tests
 	WINEDEBUG=-all WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine $(WINE) $(WINDOWS_DIR)/tests/core-tests.exe

@@ -20,8 +20,16 @@ if dpkg-query -W -f='${Status}' kelbrin 2>/dev/null | grep -q 'ok installed'; th
     fail "kelbrin is installed already; remove it first (sudo apt remove kelbrin)"
 fi
 
+echo "== reuse lint"
+# Every file of the sources says under which licence it is.
+reuse lint || fail "reuse lint: files without a licence or copyright line (tools/spdx-headers.sh adds them)"
 echo "== desktop-file-validate resources/kelbrin.desktop"
 desktop-file-validate resources/kelbrin.desktop
+# Claiming the folder type would make Kelbrin the desktop's default folder
+# opener (xdg-open FOLDER) wherever the file manager does not claim it first.
+if grep -Eq '^MimeType=.*inode/directory' resources/kelbrin.desktop; then
+    fail "the desktop entry claims inode/directory, so it would open folders for every program"
+fi
 echo "== appstreamcli validate --no-net resources/kelbrin.metainfo.xml"
 # A warning fails appstreamcli's verdict too; only errors fail this test.
 appstream=$(appstreamcli validate --no-net resources/kelbrin.metainfo.xml 2>&1) || true
@@ -32,6 +40,9 @@ lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
 
 echo "== dpkg-deb --field $deb"
 dpkg-deb --field "$deb"
+suggests=$(dpkg-deb --field "$deb" Suggests)
+[[ " ${suggests//,/ } " == *" bash-completion "* ]] \
+    || fail "the package does not suggest bash-completion, which its bash completion needs"
 
 echo "== apt-get install ./$deb"
 folder=$(mktemp -d)

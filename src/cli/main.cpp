@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/helptext.h"
+#include "cli/nameorder.h"
 #include "cli/options.h"
 #include "cli/tally.h"
 #include "cli/terminaltext.h"
@@ -25,6 +26,10 @@ int run(const Invocation& invocation)
         return ExitAllDone;
     }
     catchInterrupt();
+    // Folders are listed and walked in the user's alphabetical order, as the window lists them.
+    static const std::unique_ptr<kelbrin::NameOrder> order = userNameOrder();
+    if (order)
+        kelbrin::useNameOrder(*order);
     ConsoleOutput output(invocation.quiet, Terminals{standardOutputIsTerminal(), standardErrorIsTerminal()},
                          terminalColumns());
     switch (invocation.command) {

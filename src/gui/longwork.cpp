@@ -1,6 +1,7 @@
 #include "gui/longwork.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
@@ -24,6 +25,36 @@ constexpr double BytesPerMebibyte = 1024.0 * 1024.0;
 constexpr int DialogMinimumWidth = 320;
 
 QString mebibytes(std::int64_t bytes) { return QString::number(static_cast<double>(bytes) / BytesPerMebibyte, 'f', 1); }
+
+// Escape pressed in `window` while the progress dialog shows: the dialog
+// has a shortcut of its own for Escape, which serves only where it has the
+// focus; a desktop may show it and leave the focus in the window, which
+// stays live.
+class EscapeInWindow : public QObject {
+public:
+    EscapeInWindow(QWidget* window, QProgressDialog& dialog, std::function<void()> cancel)
+        : window_(window), dialog_(dialog), cancel_(std::move(cancel)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && dialog_.isVisible()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && widget != nullptr
+                && widget->window() == window_) {
+                cancel_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    QProgressDialog& dialog_;
+    std::function<void()> cancel_;
+};
 
 }  // namespace
 
@@ -94,6 +125,12 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
     dialog.setMinimumWidth(DialogMinimumWidth);
     connect(&dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
     dialog_ = &dialog;
+
+    EscapeInWindow escape(window_, dialog, [this, &dialog] {
+        cancelled_ = true;
+        dialog.cancel();
+    });
+    QApplication::instance()->installEventFilter(&escape);
 
     QTimer refresh;
     connect(&refresh, &QTimer::timeout, this, [this, &dialog] {

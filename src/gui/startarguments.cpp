@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -48,6 +49,48 @@ StartArguments printed(const QString& text, bool problem = false, int exitCode =
     return start;
 }
 
+// Without a display Qt's own start ends in an abort (exit 134) after a few
+// lines about plugins; a user who ran the window program over ssh or in a
+// container gets one line and the way to the command line instead.
+constexpr int ExitNoDisplay = 1;
+const char* const NoDisplayText = "kelbrin: no display to open a window on (for the command line, use kelbrin-cli)\n";
+
+// Whether the window system that Qt will choose has a display to reach. Only
+// the two that need a display server are judged (X11 and Wayland, on the
+// systems that have them); a platform such as offscreen, vnc or eglfs is
+// left for Qt to try, as is any platform on Windows and macOS.
+bool displayReachable(const QCommandLineParser& parser, const QProcessEnvironment& environment)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(parser);
+    Q_UNUSED(environment);
+    return true;
+#else
+    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty() || parser.isSet(QStringLiteral("display"));
+    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
+        || !environment.value(QStringLiteral("WAYLAND_SOCKET")).isEmpty();
+    const QString platforms = parser.isSet(QStringLiteral("platform"))
+        ? parser.value(QStringLiteral("platform"))
+        : environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (platforms.trimmed().isEmpty())
+        return x11 || wayland;
+    // Qt tries each of "wayland;xcb" in turn; "xcb:option" names xcb.
+    for (const QString& entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (platform == QLatin1String("xcb")) {
+            if (x11)
+                return true;
+        } else if (platform.startsWith(QLatin1String("wayland"))) {
+            if (wayland)
+                return true;
+        } else {
+            return true;
+        }
+    }
+    return false;
+#endif
+}
+
 StartArguments usageError(const QString& problem)
 {
     return printed(QStringLiteral("kelbrin: %1\nTry 'kelbrin --help'.\n").arg(problem), true, ExitUsage);
@@ -55,7 +98,7 @@ StartArguments usageError(const QString& problem)
 
 }  // namespace
 
-StartArguments readStartArguments(const QStringList& arguments)
+StartArguments readStartArguments(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
     // Single-dash words are the window system's options, as in "-platform".
@@ -79,5 +122,7 @@ StartArguments readStartArguments(const QStringList& arguments)
     StartArguments start;
     if (!names.isEmpty())
         start.folder = std::filesystem::path(QFile::encodeName(names.front()).toStdString());
+    if (!displayReachable(parser, environment))
+        return printed(QString::fromLatin1(NoDisplayText), true, ExitNoDisplay);
     return start;
 }

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "windowsupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -56,6 +57,9 @@ struct Slowdown {
     ~Slowdown() { faults::hook = nullptr; }
 };
 
+// The two ways to cancel a command from its progress dialog.
+enum class CancelBy { Button, EscapeInTheDialog, EscapeInTheWindow };
+
 class LongCommands : public testing::Test {
 protected:
     LongCommands() { window.openFolder(folder.path()); }
@@ -85,16 +89,26 @@ protected:
         return false;
     }
 
-    // Presses Cancel in the progress dialog once it shows and `ready` holds.
-    void cancelWhen(const std::function<bool()>& ready)
+    // Presses Cancel in the progress dialog, or Escape, once the dialog
+    // shows and `ready` holds.
+    void cancelWhen(const std::function<bool()>& ready, CancelBy by = CancelBy::Button)
     {
         auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, ready] {
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, ready, by] {
             QProgressDialog* dialog = window.findChild<QProgressDialog*>();
             if (dialog == nullptr || !dialog->isVisible() || !ready())
                 return;
             Slowdown::cancelPressed = true;
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            if (by == CancelBy::EscapeInTheDialog) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else if (by == CancelBy::EscapeInTheWindow) {
+                // Where the desktop leaves the focus in the window when the dialog shows.
+                QApplication::setActiveWindow(&window);
+                window.FileListBox->setFocus();
+                QTest::keyClick(window.FileListBox, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            }
             poll->deleteLater();
         });
         poll->start(5);
@@ -137,7 +151,9 @@ TEST_F(LongCommands, ABatchShowsItsProgressWhileTheWindowStaysLive)
     EXPECT_EQ(prompts.boxes, std::vector<std::string>{"information: Conversion completed"});
 }
 
-TEST_F(LongCommands, CancelBetweenFilesKeepsWhatIsFinished)
+class CancelBetweenFiles : public LongCommands, public testing::WithParamInterface<CancelBy> {};
+
+TEST_P(CancelBetweenFiles, KeepsWhatIsFinished)
 {
     constexpr int Files = 40;
     const Bytes stream = standardStream(4'000);
@@ -145,7 +161,7 @@ TEST_F(LongCommands, CancelBetweenFilesKeepsWhatIsFinished)
         folder.write("song" + std::to_string(100 + i) + ".mp3", stream);
     selectAll();
     Slowdown slow(faults::Call::Open, 25);
-    cancelWhen([this] { return namesEndingIn(".wav").size() >= 3; });
+    cancelWhen([this] { return namesEndingIn(".wav").size() >= 3; }, GetParam());
 
     QTest::mouseClick(window.Convert, Qt::LeftButton);
 
@@ -158,6 +174,16 @@ TEST_F(LongCommands, CancelBetweenFilesKeepsWhatIsFinished)
     EXPECT_EQ(logLines(), QStringList{QString("Cancelled: %1 of %2 files done").arg(outputs.size()).arg(Files)});
     EXPECT_TRUE(prompts.boxes.empty()) << "no completion box for a cancelled command";
 }
+
+INSTANTIATE_TEST_SUITE_P(LongCommands, CancelBetweenFiles,
+                         testing::Values(CancelBy::Button, CancelBy::EscapeInTheDialog, CancelBy::EscapeInTheWindow),
+                         [](const testing::TestParamInfo<CancelBy>& info) {
+                             switch (info.param) {
+                             case CancelBy::EscapeInTheDialog: return "EscapeInTheDialog";
+                             case CancelBy::EscapeInTheWindow: return "EscapeInTheWindow";
+                             default: return "CancelButton";
+                             }
+                         });
 
 TEST_F(LongCommands, CancelInTheMiddleOfACopyLeavesNoOutput)
 {

@@ -87,3 +87,71 @@ TEST(StartArguments, HelpAndVersionNeedNoDisplay)
         EXPECT_TRUE(kelbrin.readAllStandardOutput().startsWith(option == "--help" ? "Usage: kelbrin" : "kelbrin "));
     }
 }
+
+namespace {
+
+const char* const NoDisplay = "kelbrin: no display to open a window on (for the command line, use kelbrin-cli)\n";
+
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+struct DisplayCase {
+    const char* name;
+    QStringList arguments;
+    std::vector<std::pair<const char*, const char*>> environment;
+    bool opensWindow;
+};
+
+class DisplayTable : public testing::TestWithParam<DisplayCase> {};
+
+}  // namespace
+
+// Only X11 and Wayland need a display server to be reached; a platform that
+// needs none (offscreen, as the tests use) starts as before.
+TEST_P(DisplayTable, AWindowIsOpenedOnlyWhereADisplayCanBeReached)
+{
+    const DisplayCase& c = GetParam();
+    QProcessEnvironment environment = withoutDisplay();
+    for (const auto& [name, value] : c.environment)
+        environment.insert(QString::fromLatin1(name), QString::fromUtf8(value));
+    const StartArguments start = readStartArguments(QStringList{QStringLiteral("kelbrin")} + c.arguments, environment);
+    EXPECT_EQ(start.opensWindow, c.opensWindow);
+    if (!c.opensWindow) {
+        EXPECT_EQ(start.output.toStdString(), NoDisplay);
+        EXPECT_TRUE(start.outputIsProblem);
+        EXPECT_EQ(start.exitCode, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, DisplayTable,
+    testing::Values(DisplayCase{"Nothing", {}, {}, false},
+                    DisplayCase{"X11", {}, {{"DISPLAY", ":0"}}, true},
+                    DisplayCase{"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+                    DisplayCase{"Offscreen", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+                    DisplayCase{"OffscreenAsAnOption", {"-platform", "offscreen"}, {}, true},
+                    DisplayCase{"XcbWithoutX11", {}, {{"QT_QPA_PLATFORM", "xcb"}}, false},
+                    DisplayCase{"XcbAsAnOptionWithoutX11", {"-platform", "xcb"}, {{"WAYLAND_DISPLAY", "w"}}, false},
+                    DisplayCase{"XcbWithTheDisplayOption", {"-platform", "xcb", "-display", ":1"}, {}, true},
+                    DisplayCase{"WaylandWithoutIt", {}, {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}, false},
+                    DisplayCase{"WaylandThenXcb", {}, {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, true},
+                    DisplayCase{"XcbWithItsOptions", {}, {{"QT_QPA_PLATFORM", "xcb:nograb"}, {"DISPLAY", ":0"}}, true}),
+    [](const testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
+
+// The program itself: one line instead of Qt's abort.
+TEST(StartArguments, WithoutADisplayTheProgramSaysSoInALine)
+{
+    QProcess kelbrin;
+    kelbrin.setProcessEnvironment(withoutDisplay());
+    kelbrin.start(QStringLiteral(KELBRIN_PATH), {});
+    ASSERT_TRUE(kelbrin.waitForFinished(10'000));
+    EXPECT_EQ(kelbrin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kelbrin.exitCode(), 1);
+    EXPECT_EQ(kelbrin.readAllStandardError().toStdString(), NoDisplay);
+    EXPECT_TRUE(kelbrin.readAllStandardOutput().isEmpty());
+}

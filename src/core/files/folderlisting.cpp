@@ -3,6 +3,7 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/intentrecord.h"
+#include "files/nameorder.h"
 #include "files/overwriterecord.h"
 #include "files/pathpieces.h"
 #include "files/temporaryname.h"
@@ -51,31 +52,6 @@ bool matchesPatternOrBareName(std::string_view name, std::string_view pattern)
 }
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
-
-// Letters compared without regard to case, as signed bytes; names that differ
-// only in case keep a fixed order. Each name is lowered once, not once in
-// every comparison: a folder of 100,000 names takes about two million.
-void sortIgnoringCase(std::vector<std::string>& names)
-{
-    struct Keyed {
-        std::string lowered;
-        std::string name;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) {
-        std::string lowered = name;
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(), lowerAscii);
-        keyed.push_back({std::move(lowered), std::move(name)});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const auto order = std::lexicographical_compare_three_way(a.lowered.begin(), a.lowered.end(),
-                                                                  b.lowered.begin(), b.lowered.end());
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = std::move(keyed[i].name);
-}
 
 }  // namespace
 
@@ -136,7 +112,7 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     if (error)
         listing.failure = reasonForError(error.value());
     listing.changedSince = clearLeftovers(folder, hidden);
-    sortIgnoringCase(listing.names);
+    nameOrder().sort(listing.names);
     return listing;
 }
 
@@ -187,9 +163,9 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
         }
     }
     walked.files.changedSince = clearLeftovers(folder.path(), hidden);
-    sortIgnoringCase(walked.files.names);
-    sortIgnoringCase(walked.linksToFiles);
-    sortIgnoringCase(subfolderNames);
+    nameOrder().sort(walked.files.names);
+    nameOrder().sort(walked.linksToFiles);
+    nameOrder().sort(subfolderNames);
     for (const std::string& name : subfolderNames)
         walked.subfolders.push_back(std::move(subfolders.at(name)));
     // In the order the folders are walked in.
@@ -224,7 +200,7 @@ std::vector<std::string> listSubfolders(const std::filesystem::path& folder)
         if (!isHidden(name) && it->is_directory(typeError))
             names.push_back(std::move(name));
     }
-    sortIgnoringCase(names);
+    nameOrder().sort(names);
     return names;
 }
 

@@ -16,7 +16,7 @@ namespace kelbrin {
 bool matchesMask(std::string_view name, std::string_view mask);
 
 // The ordinary, visible files of `folder` whose names match `mask`, as the
-// file system stores the names, sorted without regard to case.
+// file system stores the names, in the installed name order (nameorder.h).
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask);
 
 // What listing a folder found: the files as listFiles gives them, the
@@ -56,7 +56,7 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask);
 // left as they are since they were changed since (FolderListing).
 std::vector<std::string> clearLeftoversOf(const std::filesystem::path& folder);
 
-// The visible subfolders of `folder`, sorted by name.
+// The visible subfolders of `folder`, in the installed name order.
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder);
 
 }  // namespace kelbrin

@@ -2,10 +2,12 @@
 #include "gui/kelbrin.h"
 #include "gui/prompts.h"
 #include "gui/editor.h"
+#include "gui/nameorder.h"
 #include "gui/startarguments.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -21,7 +23,8 @@ QStringList argumentsOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Before the window system starts: --help and --version need no display.
+    // Before the window system starts: --help and --version need no display,
+    // and a start without one is told in a line.
     const StartArguments start = readStartArguments(argumentsOf(argc, argv));
     if (!start.opensWindow) {
         const QByteArray text = start.output.toLocal8Bit();
@@ -29,6 +32,11 @@ int main(int argc, char** argv)
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
         return std::fflush(stream) == 0 ? start.exitCode : 1;
     }
+
+    // Folders are listed in the user's alphabetical order, as kelbrin-cli lists them.
+    const std::unique_ptr<kelbrin::NameOrder> order = userNameOrder();
+    if (order)
+        kelbrin::useNameOrder(*order);
 
     QtPrompts prompts;
     KelbrinApplication application(argc, argv, prompts);

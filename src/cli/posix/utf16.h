@@ -1,0 +1,13 @@
+#pragma once
+
+#include <unicode/utypes.h>
+
+#include <string>
+#include <vector>
+
+namespace kelbrin::cli {
+
+// UTF-8 text as ICU takes it, each byte that is not UTF-8 as U+FFFD.
+std::vector<UChar> utf16(const std::string& text, UErrorCode& status);
+
+}  // namespace kelbrin::cli

@@ -1,0 +1,76 @@
+#include "cli/nameorder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
+namespace kelbrin::cli {
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    if (text.empty() || text.size() > INT_MAX / 4)
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    if (size <= 0)
+        return {};
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
+    return result;
+}
+
+// Case-insensitive, as the Linux build's collator: accents count, case does not.
+class SystemNameOrder final : public NameOrder {
+public:
+    explicit SystemNameOrder(std::wstring locale) : locale_(std::move(locale)) {}
+
+    void sort(std::vector<std::string>& names) const override
+    {
+        std::vector<std::wstring> texts;
+        texts.reserve(names.size());
+        for (const std::string& name : names)
+            texts.push_back(wide(name));
+        const wchar_t* locale = locale_.empty() ? LOCALE_NAME_USER_DEFAULT : locale_.c_str();
+        std::vector<std::size_t> order(names.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int result = ::CompareStringEx(locale, LINGUISTIC_IGNORECASE, texts[a].data(),
+                                                 static_cast<int>(texts[a].size()), texts[b].data(),
+                                                 static_cast<int>(texts[b].size()), nullptr, nullptr, 0);
+            if (result == CSTR_LESS_THAN || result == CSTR_GREATER_THAN)
+                return result == CSTR_LESS_THAN;
+            return names[a] < names[b];
+        });
+        std::vector<std::string> sorted;
+        sorted.reserve(names.size());
+        for (const std::size_t index : order)
+            sorted.push_back(std::move(names[index]));
+        names = std::move(sorted);
+    }
+
+private:
+    std::wstring locale_;
+};
+
+}  // namespace
+
+std::unique_ptr<NameOrder> localeNameOrder(const std::string& locale)
+{
+    if (locale.empty())
+        return nullptr;
+    std::string tag = locale;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    std::wstring name = wide(tag);
+    if (::IsValidLocaleName(name.c_str()) == FALSE)
+        return nullptr;
+    return std::make_unique<SystemNameOrder>(std::move(name));
+}
+
+// Windows has no LC_COLLATE: the user's own locale decides.
+std::unique_ptr<NameOrder> userNameOrder() { return std::make_unique<SystemNameOrder>(std::wstring()); }
+
+}  // namespace kelbrin::cli
