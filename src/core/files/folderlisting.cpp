@@ -169,7 +169,7 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
     for (const std::string& name : subfolderNames)
         walked.subfolders.push_back(std::move(subfolders.at(name)));
     // In the order the folders are walked in.
-    sortIgnoringCase(walked.linksToFolders);
+    nameOrder().sort(walked.linksToFolders);
     return walked;
 }
 
