@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many small files through a process of `kelbrin-cli` given their folder,
 // against one `cp -t` of the same files, with and without `sync -d` of the copies.
 #include "bench.h"

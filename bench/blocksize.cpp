@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `kelbrin-bench --block-sizes`: Convert of 1 MiB, 256 MiB and 4095 MiB
 // through copy buffers of several sizes, to choose CopyBlockSize by
 // measurement. In one process, since only the buffer differs between cases;

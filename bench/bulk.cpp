@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One large standard stream through each command that copies it whole, as a
 // process of `kelbrin-cli`, against `cat` of the same bytes as a process,
 // with and without a flush of what it wrote.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbrin-cli as a user runs it on a library: Convert -r over a tree of
 // albums against `cp -r` of the same tree, and what a process of its own
 // costs before any work.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A damaged wave file must be refused as fast as a sound one is read: the
 // time may not grow with the size of the damage.
 #include "bench.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large folder in the real main window, offscreen: opening it, re-reading
 // it and selecting every file. No process of its own: these happen inside a
 // window that is already open.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gapless Cut and Join of a large variable-rate stream as encoders write
 // them, with a Xing header frame that states its frames, bytes and the
 // encoder's delay and padding, against `cat` and a flush of the same bytes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `make bench`: every command against the machine's own limit, in one table.
 #include "bench.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak resident memory of Convert's process on a large file against a small
 // one: the copy goes through one buffer, whatever the size. And of Set Tag's
 // on a file whose ID3v2 tag is large: the tag is held once.

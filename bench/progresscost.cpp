@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's progress reporting costs the work it watches: the same
 // command with the window's own progress object and without any.
 #include "bench.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the start of a process to its window painted, against a bare Qt
 // window that shows one label; under a virtual X server where one is
 // installed, as on a desktop, else on the offscreen platform.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a Qt program does to show a window of the main window's size;
 // with --text it also shows one line, so that the system's fonts are loaded.
 #include "shownprobe.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own start-up, as its main() does it, up to the window shown.
 #include "shownprobe.h"
 

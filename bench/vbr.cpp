@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large variable-rate stream without a Xing header, whose length only a
 // walk over every frame can tell, through the commands that read it whole:
 // opening it (kelbrin-cli length) against `cat` of it, and Cut and Join of

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix
 # thread model, whose libstdc++ has std::thread and std::mutex).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cut and Join on any file: what is admitted and cut in two joins back into
 // the same data, and every output's header agrees with its length.
 #include "commands/editor/cut.h"

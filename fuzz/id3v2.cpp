@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ID3v2 tag taken apart and put together again with its own frames: any
 // bytes are either refused or give a tag of the same size (or larger, or
 // without the padding a footer forbids) whose frames are the same, and never a read or write outside the bytes given. Where the

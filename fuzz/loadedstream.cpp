@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a file of the editor's pair: what is admitted begins with the
 // standard two-channel frame at its data offset, and its length fits the
 // file; or it is another Layer III stream whose frames lie inside the file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Locating the MP3 data of any file: a RIFF walk that never leaves the file
 // and a stream search that stays within its window.
 #include "formats/riff/mp3data.h"

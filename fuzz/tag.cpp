@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag writer on any file and any field texts: a tag read back gives the
 // fields written, the bytes before it stay, and the file grows by a tag or not
 // at all; a file that holds no audio is refused and stays as it was. (This

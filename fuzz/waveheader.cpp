@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UpdateWaveHeader on any file of at least a header: the sizes it writes agree
 // with the file's length, and nothing behind the header changes.
 #include "formats/riff/waveheader.h"

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The package as a user meets it: validated, installed with apt, both
 # programs run from the installed paths, removed again with nothing of it
 # left behind. Installs system-wide, so it runs apart from the other tests.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`make bench-peers`: Kelbrin's command line against programs that do the
 same work, each as a whole process, as a user runs them:
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes an ID3 version 1 tag into each file given, with mutagen's own ID3v1
 code, in one process: the same work as `kelbrin-cli tag`, which mutagen's
 public API cannot do alone (it always writes an ID3v2 tag too).

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completion of kelbrin-cli's commands, options and names for bash.
 _kelbrin_cli()
 {

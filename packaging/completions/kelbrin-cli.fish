@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completion of kelbrin-cli's commands, options and names for fish.
 set -l commands convert to-mp3 tag m3u remove-mark length show cut join
 

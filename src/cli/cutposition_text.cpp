@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cutposition_text.h"
 
 #include "commands/editor/cutposition.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sources of kelbrin-core, listed once for every build that compiles the
 # core: the program's (src/core/CMakeLists.txt) and the fuzzers' (fuzz/). The
 # system calls of each platform live in a folder of their own under files/.

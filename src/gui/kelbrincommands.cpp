@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: each runs on the selection of the file list,
 // off the window's thread, and the window shows what the core tells of it.
 #include "gui/kelbrin.h"

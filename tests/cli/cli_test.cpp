@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbrin-cli run as a process on folders of its own: it must write what the
 // window's commands write on the same folder, say so in the window's words,
 // and end with an exit code a script can trust.

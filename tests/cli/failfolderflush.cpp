@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into kelbrin-cli by a test (LD_PRELOAD): a disk that takes every
 // write and every new name, but reports an error (EIO) whenever a folder is
 // flushed. Flushes of files go through: the failure comes after the names.

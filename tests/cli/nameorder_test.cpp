@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's order of names: the case-insensitive collation of the
 // user's locale, by ICU's tables, in the same order as the window's.
 #include "cli/nameorder.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbrin-cli's walk (-r) run in a child process of the test, where the file
 // layer's fault hook stands in for another user who may write the tree: at a
 // chosen call, the hook swaps a listed file or folder for a link that leads

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: Kelbrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelbrin-cli.exe under wine, as `make windows-tests` runs it: names beyond
 # ASCII, a path written with backslashes, exit codes, a dry run.
 # Usage: windows_check.sh WINE KELBRIN-CLI.EXE

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/convert/conversion.h"
 #include "texts/messages.h"
 #include "formats/id3v1/id3v1.h"

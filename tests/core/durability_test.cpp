@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a disk, a file system or another program can do to an output beyond
 // one failing call: report an error only when asked to flush, lack calls
 // that the layer would rather use, or rename a file while a command runs.

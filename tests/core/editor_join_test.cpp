@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "texts/messages.h"
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real exFAT through FUSE, as USB sticks and memory cards often are: no
 // rename that refuses to replace (EINVAL), no hard links (EPERM), no files
 // without a name. Needs root, a loop device and the exFAT tools.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A failed file's outcome says why as a code beside the words of its status
 // line, so that a front end can act on the code without reading the words.
 #include "commands/convert/conversion.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command, with each call of the file layer broken in turn: no file may
 // be lost, half-written or replaced without being meant to, and every file
 // the command could not make is named in a status line or a box.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gapless cuts, judged by an independent decoder: ffmpeg plays the two parts
 // of a cut, one after the other, as exactly the samples it plays of the
 // whole, and the parts join back into the whole. Songs are made with sox

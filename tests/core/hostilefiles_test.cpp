@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files and folders as they are found on real machines: read-only, changed
 // behind the program's back, oddly named, huge, or lying about their sizes.
 #include "commands/convert/conversion.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group of changes killed half-way leaves its record; the next listing of
 // the folder brings every file it names to as it was or as the group leaves
 // it, and only for runs of this computer that have ended.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program killed at any moment of a large command: every input stays as
 // it was, every output is complete or absent (an earlier one whole), and
 // once the folder is listed again nothing of the killed run is left.

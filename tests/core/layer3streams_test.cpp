@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as today's encoders make them, at every common setting: the editor
 // opens each Layer III stream, shows what a gapless player plays, cuts and
 // joins gaplessly, and every header Kelbrin writes tells the truth.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of names in listings: the plain order the core has of its own,
 // and the order a front end installs, which every listing then follows.
 #include "files/folderlisting.h"

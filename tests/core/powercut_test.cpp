@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power goes at a moment of a command: the journal of the file system
 // reaches the disk, data not yet flushed do not. On a small ext4 and XFS of
 // their own (loop devices, so the test needs root), every command is cut at

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A killed run's record may wait a long time before it is recovered: it was
 // written on another computer that shares the folder, its process number was
 // in use again, or one of its files could not be put back at first. Other

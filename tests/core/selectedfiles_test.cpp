@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batchframe.h"
 #include "gui/batch/selectedfiles.h"
 #include "testsupport.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streams that encoders, rippers and shops actually produce: first
 // frames that vary in their free bits, variable-rate files, leading ID3v2
 // tags, and damaged wave files.

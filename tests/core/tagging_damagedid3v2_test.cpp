@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set Tag on files whose ID3v2 tag is damaged: a size that says more than
 // the tag holds, a footer announced and missing, a frame that runs past the
 // tag's end, stream or frame bytes where padding should be. Writing such a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set Tag on files that carry an ID3v2 tag, as rippers, shops and other
 // taggers write them: the frames players show are kept in step with the
 // ID3v1 tag, and everything else of the file stays byte for byte. The tags

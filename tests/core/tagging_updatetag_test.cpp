@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/riff/waveheader.h"
 #include "commands/tag/updatetag.h"
 #include "testsupport.h"

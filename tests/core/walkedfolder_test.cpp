@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A walk lists each folder through the folder held open, notes what every
 // name was, and later opens a name only as listed: never through a link, and
 // never what has taken the name since.

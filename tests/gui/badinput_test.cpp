@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user can type, drop or pull away from under the windows: never a
 // crash, always a box or a status line that says what went wrong.
 #include "gui/kelbrin.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands that take a while: the window stays live, shows how far the work
 // has come, and Cancel stops it without leaving half a file behind.
 #include "gui/editor.h"

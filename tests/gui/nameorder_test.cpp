@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's order of names: the case-insensitive collation of the user's
 // locale, by Qt's collator, in the same order as kelbrin-cli's.
 #include "gui/kelbrin.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Tests that need a process of their own: a fault that must not reach the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A disk that takes a file's new name but then reports an error when the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the main window and the editor as a user sees them after a few
 // steps, into PNG files for the README: `kelbrin-pictures OUTPUT_FOLDER`.
 #include "gui/application.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls of filesystem.h that change names, on every platform: the
 // system's part is in calls.h; the questions about files are each
 // platform's own (posix/, windows/).

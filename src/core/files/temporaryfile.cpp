@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary file, on every platform: the system's part is in calls.h.
 #include "files/temporaryfile.h"
 

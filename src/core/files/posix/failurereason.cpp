@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reasons of failed calls on POSIX systems: errno as a reason code.
 #include "files/failurereason.h"
 #include "files/systemcalls.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What filesystem.h asks about files, on POSIX systems.
 #include "files/filesystem.h"
 

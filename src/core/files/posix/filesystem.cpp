@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names in folders on POSIX systems: renames, links, removal, and the flush
 // that puts a folder's names on the disk.
 #include "files/posix/interrupted.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders held open on POSIX systems: a walk opens each folder relative to
 // the one above it with O_NOFOLLOW, and lists it through its descriptor.
 #include "files/posix/interrupted.h"

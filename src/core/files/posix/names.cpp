@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names on POSIX systems: bytes, as the file system gives them.
 #include "files/filesystem.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open file on POSIX systems.
 #include "files/posix/interrupted.h"
 #include "files/posix/process.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes on POSIX systems: which one this is, whether another still runs,
 // and the lock by which a process holds the file it writes.
 #include "files/posix/process.h"

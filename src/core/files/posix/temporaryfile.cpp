@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files on POSIX systems: without a name where the file system
 // allows it (linked into place through /proc), else under a hidden name.
 #include "files/posix/interrupted.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What filesystem.h asks about files, on Windows.
 #include "files/filesystem.h"
 #include "files/windows/fileinformation.h"

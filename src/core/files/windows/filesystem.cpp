@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names in folders on Windows: renames, links and removal.
 #include "files/systemcalls.h"
 #include "files/windows/errors.h"

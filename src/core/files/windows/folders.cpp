@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders held open on Windows. A folder is opened without sharing its
 // deletion, so that while the walk holds it nobody renames it or puts
 // something else under its name; the folders below are opened without

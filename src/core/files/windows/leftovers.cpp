@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden files of killed runs, on Windows: which may go, and which may
 // be taken over.
 #include "files/filesystem.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names on Windows: UTF-16, and the ANSI code page for programs that read
 // names as bytes.
 #include "files/filesystem.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open file on Windows.
 #include "files/systemcalls.h"
 #include "files/windows/fileinformation.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes on Windows: which one this is, and whether another still runs.
 #include "files/windows/process.h"
 

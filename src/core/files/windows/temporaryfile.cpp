@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files on Windows, which has no files without a name: a name the
 // file browser does not list, so that it never shows a half-written output,
 // and that says which process writes it.
