@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbrin-cli cut and join as a user meets them: gapless MP3 outputs that
 // play, judged by ffmpeg, unless --bytes asks for the window's byte cut; and
 // positions typed with a decimal point or comma.

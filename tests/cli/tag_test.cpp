@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbrin-cli tag changes what it is given and keeps the rest, in both tags;
 // what it says it would do, field by field, is what it does. The tags are
 // read back with mutagen and by slicing the ID3v1 record's bytes, not by

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cut and Join MP3 outputs keep File 1's tags: each carries File 1's ID3v2
 // tag, every frame and the picture included, and its ID3v1 tag where it has
 // one; a join leaves File 2's tags out. The tags are read by mutagen and the

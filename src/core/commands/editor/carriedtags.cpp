@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/editor/carriedtags.h"
 
 #include "texts/messages.h"

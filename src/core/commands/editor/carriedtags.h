@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: Kelbrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "commands/editor/editoutput.h"
