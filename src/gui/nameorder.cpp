@@ -8,9 +8,6 @@
 #include <QCollatorSortKey>
 #include <QString>
 
-#include <algorithm>
-#include <numeric>
-
 namespace {
 
 class CollatorNameOrder final : public kelbrin::NameOrder {
@@ -25,22 +22,12 @@ public:
     void sort(std::vector<std::string>& names) const override
     {
         // One key for each name, made once. Qt gives its keys as objects,
-        // not bytes, so the core's sortByKey does not serve here.
+        // not bytes, so they are compared by place.
         std::vector<QCollatorSortKey> keys;
         keys.reserve(names.size());
         for (const std::string& name : names)
             keys.push_back(collator_.sortKey(QString::fromStdString(name)));
-        std::vector<std::size_t> order(names.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int byKey = keys[a].compare(keys[b]);
-            return byKey != 0 ? byKey < 0 : names[a] < names[b];
-        });
-        std::vector<std::string> sorted;
-        sorted.reserve(names.size());
-        for (const std::size_t index : order)
-            sorted.push_back(std::move(names[index]));
-        names = std::move(sorted);
+        kelbrin::sortByPlaces(names, [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
     }
 
 private:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <numeric>
 
 namespace kelbrin::cli {
 
@@ -37,21 +36,14 @@ public:
         for (const std::string& name : names)
             texts.push_back(wide(name));
         const wchar_t* locale = locale_.empty() ? LOCALE_NAME_USER_DEFAULT : locale_.c_str();
-        std::vector<std::size_t> order(names.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        sortByPlaces(names, [&](std::size_t a, std::size_t b) {
+            // CompareStringEx answers 1, 2 or 3 for less, equal, greater; 0 on
+            // an error, taken as equal, so that the bytes decide.
             const int result = ::CompareStringEx(locale, LINGUISTIC_IGNORECASE, texts[a].data(),
                                                  static_cast<int>(texts[a].size()), texts[b].data(),
                                                  static_cast<int>(texts[b].size()), nullptr, nullptr, 0);
-            if (result == CSTR_LESS_THAN || result == CSTR_GREATER_THAN)
-                return result == CSTR_LESS_THAN;
-            return names[a] < names[b];
+            return result == 0 ? 0 : result - CSTR_EQUAL;
         });
-        std::vector<std::string> sorted;
-        sorted.reserve(names.size());
-        for (const std::size_t index : order)
-            sorted.push_back(std::move(names[index]));
-        names = std::move(sorted);
     }
 
 private:

@@ -41,17 +41,22 @@ void sortByKey(std::vector<std::string>& names, const std::function<std::string(
     keys.reserve(names.size());
     for (const std::string& name : names)
         keys.push_back(key(name));
+    // std::string compares its chars as unsigned bytes (char_traits<char>).
+    sortByPlaces(names, [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
+}
+
+void sortByPlaces(std::vector<std::string>& names, const std::function<int(std::size_t, std::size_t)>& compare)
+{
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    // std::string compares its chars as unsigned bytes (char_traits<char>).
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+        const int compared = compare(a, b);
+        return compared != 0 ? compared < 0 : names[a] < names[b];
     });
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (const std::size_t index : order)
-        sorted.push_back(std::move(names[index]));
+    for (const std::size_t place : order)
+        sorted.push_back(std::move(names[place]));
     names = std::move(sorted);
 }
 

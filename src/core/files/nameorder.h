@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,5 +36,10 @@ const NameOrder& nameOrder();
 // of 100,000 names needs about two million comparisons, so keys are made
 // once, not in every comparison.
 void sortByKey(std::vector<std::string>& names, const std::function<std::string(const std::string&)>& key);
+// Sorts `names` by `compare` of two places in `names`, which answers as a
+// collator does (below, at or above zero); names alike are ordered by their
+// bytes. For collators whose keys are not bytes: the caller makes them once,
+// one for each place.
+void sortByPlaces(std::vector<std::string>& names, const std::function<int(std::size_t, std::size_t)>& compare);
 
 }  // namespace kelbrin
