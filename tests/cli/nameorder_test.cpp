@@ -33,12 +33,7 @@ class IcuNameOrder : public testing::TestWithParam<CollationCase> {};
 
 TEST_P(IcuNameOrder, PutsThePairInOrder)
 {
-    const CollationCase& pair = GetParam();
-    std::vector<std::string> names{pair.second, pair.first};
-    english()->sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second}));
-    english()->sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second})) << "and keeps it";
+    expectPairInOrder(*english(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(English, IcuNameOrder, testing::ValuesIn(EnglishCollationCases),
@@ -46,13 +41,7 @@ INSTANTIATE_TEST_SUITE_P(English, IcuNameOrder, testing::ValuesIn(EnglishCollati
 
 TEST(IcuNameOrderWhole, SortsTheTableFromAnyOrder)
 {
-    std::vector<std::string> names = NamesInEnglishOrder;
-    std::reverse(names.begin(), names.end());
-    english()->sort(names);
-    EXPECT_EQ(names, NamesInEnglishOrder);
-    std::rotate(names.begin(), names.begin() + 4, names.end());
-    english()->sort(names);
-    EXPECT_EQ(names, NamesInEnglishOrder);
+    expectTableSortedFromAnyOrder(*english());
 }
 
 // Bytes that are not UTF-8 collate as U+FFFD; names alike but for them stay

@@ -9,6 +9,7 @@
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
 #include "commands/editor/loadedstream.h"
+#include "decoded.h"
 #include "editor_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,28 +49,6 @@ constexpr EditStyle Gapless{.gapless = true, .plainMp3 = false};
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-struct Decoded {
-    Bytes pcm;
-    std::string errors;
-    bool ran = false;
-};
-
-// Every channel, 16 bits; what ffmpeg says on standard error.
-Decoded decode(const std::filesystem::path& file)
-{
-    const std::filesystem::path pcm = file.string() + ".pcm";
-    const std::filesystem::path errors = file.string() + ".err";
-    Decoded decoded;
-    decoded.ran = run("ffmpeg -v error -y -i " + quoted(file) + " -f s16le " + quoted(pcm) + " 2>" + quoted(errors));
-    std::ifstream in(pcm, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    decoded.pcm.resize(bytes.size());
-    std::memcpy(decoded.pcm.data(), bytes.data(), bytes.size());
-    std::ifstream err(errors);
-    decoded.errors.assign(std::istreambuf_iterator<char>(err), {});
-    return decoded;
-}
 
 std::string positionText(std::int64_t milliseconds)
 {

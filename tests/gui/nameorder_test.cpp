@@ -41,12 +41,7 @@ QStringList texts(const QListWidget& list, int from = 0)
 
 TEST_P(QtNameOrder, PutsThePairInOrder)
 {
-    const CollationCase& pair = GetParam();
-    std::vector<std::string> names{pair.second, pair.first};
-    english()->sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second}));
-    english()->sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second})) << "and keeps it";
+    expectPairInOrder(*english(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(English, QtNameOrder, testing::ValuesIn(EnglishCollationCases),
@@ -54,13 +49,7 @@ INSTANTIATE_TEST_SUITE_P(English, QtNameOrder, testing::ValuesIn(EnglishCollatio
 
 TEST(QtNameOrderWhole, SortsTheTableFromAnyOrder)
 {
-    std::vector<std::string> names = NamesInEnglishOrder;
-    std::reverse(names.begin(), names.end());
-    english()->sort(names);
-    EXPECT_EQ(names, NamesInEnglishOrder);
-    std::rotate(names.begin(), names.begin() + 4, names.end());
-    english()->sort(names);
-    EXPECT_EQ(names, NamesInEnglishOrder);
+    expectTableSortedFromAnyOrder(*english());
 }
 
 TEST(QtNameOrderWhole, TheCLocaleHasThePlainOrder) { EXPECT_EQ(collatorNameOrder(QLocale::c()), nullptr); }

@@ -2,6 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/nameorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,5 +37,28 @@ inline const std::vector<CollationCase> EnglishCollationCases{
 inline const std::vector<std::string> NamesInEnglishOrder{
     "_live", "01 Intro", "ABBA", "abba", "Ångström", "Eagles", "ébène", "Édith", "édith", "Zebra", "東京 Trio",
 };
+
+// What every front end's order does with the table: a pair given the wrong
+// way round comes in order, and stays so when sorted again.
+inline void expectPairInOrder(const NameOrder& order, const CollationCase& pair)
+{
+    std::vector<std::string> names{pair.second, pair.first};
+    order.sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second}));
+    order.sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{pair.first, pair.second})) << "and keeps it";
+}
+
+// ...and the whole table comes in order from any order.
+inline void expectTableSortedFromAnyOrder(const NameOrder& order)
+{
+    std::vector<std::string> names = NamesInEnglishOrder;
+    std::reverse(names.begin(), names.end());
+    order.sort(names);
+    EXPECT_EQ(names, NamesInEnglishOrder);
+    std::rotate(names.begin(), names.begin() + 4, names.end());
+    order.sort(names);
+    EXPECT_EQ(names, NamesInEnglishOrder);
+}
 
 }  // namespace kelbrin::test
