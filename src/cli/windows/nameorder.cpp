@@ -2,27 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/nameorder.h"
 
+#include "files/filesystem.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace kelbrin::cli {
 
 namespace {
-
-std::wstring wide(const std::string& text)
-{
-    if (text.empty() || text.size() > INT_MAX / 4)
-        return {};
-    const int length = static_cast<int>(text.size());
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
-    return result;
-}
 
 // Case-insensitive, as the Linux build's collator: accents count, case does not.
 class SystemNameOrder final : public NameOrder {
@@ -34,7 +22,7 @@ public:
         std::vector<std::wstring> texts;
         texts.reserve(names.size());
         for (const std::string& name : names)
-            texts.push_back(wide(name));
+            texts.push_back(pathFromUtf8(name).native());
         const wchar_t* locale = locale_.empty() ? LOCALE_NAME_USER_DEFAULT : locale_.c_str();
         sortByPlaces(names, [&](std::size_t a, std::size_t b) {
             // CompareStringEx answers 1, 2 or 3 for less, equal, greater; 0 on
@@ -58,7 +46,7 @@ std::unique_ptr<NameOrder> localeNameOrder(const std::string& locale)
         return nullptr;
     std::string tag = locale;
     std::replace(tag.begin(), tag.end(), '_', '-');
-    std::wstring name = wide(tag);
+    std::wstring name = pathFromUtf8(tag).native();
     if (::IsValidLocaleName(name.c_str()) == FALSE)
         return nullptr;
     return std::make_unique<SystemNameOrder>(std::move(name));
