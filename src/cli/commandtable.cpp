@@ -34,8 +34,9 @@ constexpr OptionEntry Options[] = {
     {Option::Previous, "previous", 0, "", "accepted as before; fields not given are kept anyway"},
     {Option::AddId3v2, "add-id3v2", 0, "", "also give a file without an ID3v2 tag a new one (ID3v2.4), in front of its stream; a wave file gets none"},
     {Option::Json, "json", 0, "",
-     "one JSON array on standard output, an object a file: \"file\", \"id3v1\" and \"id3v2\" (null where the file "
-     "has no such tag; \"id3v2\" has its \"version\")"},
+     "one JSON array on standard output, an object a file; show: \"file\", \"id3v1\" and \"id3v2\" (null where "
+     "the file has no such tag; \"id3v2\" has its \"version\"); length: \"file\", \"length\", \"ms\", \"samples\" "
+     "and, for a constant 128 kbit/s, 44.1 kHz stereo stream, \"byteRateMs\""},
     {Option::Mark, "mark", 0, "MARK", "the mark to take off: '!' (the default) or '!!s'"},
     {Option::Output, "output", 'o', "NAME", "the outputs' base name; with a folder, taken from where you stand"},
     {Option::Adjust, "adjust", 0, "",
@@ -107,10 +108,13 @@ const std::vector<CommandEntry>& commandTable()
          "Prints the playing length of each MP3 file (plain or made by convert) as the\n"
          "editor shows it, minutes, seconds and milliseconds, followed by the name:\n"
          "\"3:25,016  song.mp3\". It is what a player plays, the encoder's silence at the\n"
-         "start and the end left out where the file states it. In a folder, its .mp3\n"
-         "and .wav files are taken. A file that the editor refuses gets its reason on\n"
-         "standard error.",
-         {Option::Recursive}, 1, AnyNumber},
+         "start and the end left out where the file states it, for every kind of\n"
+         "stream. In a folder, its .mp3 and .wav files are taken. A file that the\n"
+         "editor refuses gets its reason on standard error. With --json, \"ms\" and\n"
+         "\"samples\" are what a player plays; \"byteRateMs\", given for a constant\n"
+         "128 kbit/s, 44.1 kHz stereo stream, is its length at 16 bytes a millisecond,\n"
+         "the timeline of the window's byte cut.",
+         {Option::Recursive, Option::Json}, 1, AnyNumber},
         {Command::Show, "show", FilesOrFolders, "print what the ID3 tags of each file hold",
          "Prints, for each file, what its ID3 version 1 and version 2 tags hold: title,\n"
          "artist, album, year, comment and track, and the tag versions. In a folder,\n"

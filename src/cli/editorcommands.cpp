@@ -7,6 +7,7 @@
 #include "cli/consoleprogress.h"
 #include "cli/cutposition_text.h"
 #include "cli/dryrun.h"
+#include "cli/jsontext.h"
 #include "cli/tally.h"
 #include "cli/worklist.h"
 #include "commands/editor/cut.h"
@@ -134,19 +135,61 @@ EditReach reachOf(const Invocation& invocation)
     return invocation.dryRun ? EditReach::ChecksOnly : EditReach::Write;
 }
 
-// One file's length on standard output, or why it has none; false then.
-bool printLength(const std::filesystem::path& folder, const std::string& name, const std::string& shown,
-                 ConsoleOutput& output)
+// One file's length as a JSON object: what a player plays, and the byte
+// rate's length where the stream has one.
+std::string lengthJson(const std::string& shown, const LoadedStream& file)
 {
-    FilePair pair;
-    const PairLoadResult load = pair.load(folder, name, {});
-    if (!load.loaded) {
-        output.statusLine(oneLine(load.error));
-        return false;
-    }
-    output.result(trimmedLeft(pair.lengthText(0)) + "  " + shown);
-    return true;
+    const std::int64_t ms = file.milliseconds(LengthKind::Playing);
+    std::string out = "{" + jsonNameMembers("file", shown) + ", \"length\": "
+        + jsonString(trimmedLeft(lengthText(ms))) + ", \"ms\": " + std::to_string(ms);
+    if (file.frames)
+        out += ", \"samples\": " + std::to_string(file.frames->playingSamples());
+    if (file.isStandard())
+        out += ", \"byteRateMs\": " + std::to_string(file.milliseconds(LengthKind::ByteRate));
+    return out + "}";
 }
+
+// Prints the lengths as they come, in a JSON array when asked.
+class LengthPrinter {
+public:
+    LengthPrinter(ConsoleOutput& output, bool json) : output_(output), json_(json)
+    {
+        if (json_)
+            output_.result("[");
+    }
+    ~LengthPrinter()
+    {
+        if (json_)
+            output_.result("]");
+    }
+    LengthPrinter(const LengthPrinter&) = delete;
+    LengthPrinter& operator=(const LengthPrinter&) = delete;
+
+    // One file's length on standard output, or why it has none; false then.
+    bool print(const std::filesystem::path& folder, const std::string& name, const std::string& shown)
+    {
+        FilePair pair;
+        const PairLoadResult load = pair.load(folder, name, {});
+        if (!load.loaded) {
+            output_.statusLine(oneLine(load.error));
+            return false;
+        }
+        if (json_) {
+            output_.result((first_ ? "  " : ", ") + lengthJson(shown, *pair.file(0)));
+            first_ = false;
+            return true;
+        }
+        // A player's length, for the standard stream too: the byte rate is the
+        // timeline of the window's byte cut, not what anybody hears.
+        output_.result(trimmedLeft(pair.lengthText(0, LengthKind::Playing)) + "  " + shown);
+        return true;
+    }
+
+private:
+    ConsoleOutput& output_;
+    bool json_;
+    bool first_ = true;
+};
 
 }  // namespace
 
@@ -154,10 +197,11 @@ int runLength(const Invocation& invocation, ConsoleOutput& output)
 {
     Tally tally;
     const auto count = [&tally](bool measured) { ++(measured ? tally.changed : tally.failed); };
+    LengthPrinter printer(output, invocation.json);
     for (const std::string& operand : invocation.operands) {
         if (!isFolder(operand)) {
             const NamedFile file = namedFile(operand);
-            count(printLength(file.folder, file.name, operand, output));
+            count(printer.print(file.folder, file.name, operand));
             continue;
         }
         // A folder gives its files' lengths, as the window lists them.
@@ -171,7 +215,7 @@ int runLength(const Invocation& invocation, ConsoleOutput& output)
                 ++tally.skipped;
             }
             for (const std::string& name : folder.names)
-                count(printLength(folder.folder, name, shownPath(folder, name), output));
+                count(printer.print(folder.folder, name, shownPath(folder, name)));
         }
     }
     // Lengths are the result; a summary would only repeat them.

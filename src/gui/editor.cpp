@@ -190,7 +190,7 @@ bool TFormEditor::LoadFiles(const std::filesystem::path& folder, const std::stri
             prompts_.error(load.error);
         return false;
     }
-    showPair();
+    EditNewFileName->setText(QString::fromStdString(pair_.outputBaseName()));
     ButtonJoin->setEnabled(pair_.holdsTwo());
     ButtonInvert->setEnabled(pair_.holdsTwo());
     ButtonCut->setEnabled(true);
@@ -208,6 +208,8 @@ void TFormEditor::showGaplessChoice()
     // gapless joins, go on whole frames. The tick stays for the next pair
     // that can use it.
     CheckBoxAdjust->setEnabled(pair_.isStandardOnly() && !CheckBoxGapless->isChecked());
+    // The box decides the timeline, and so the lengths that count on it.
+    showPair();
 }
 
 void TFormEditor::gaplessToggled(bool checked)
@@ -225,8 +227,10 @@ kelbrin::EditStyle TFormEditor::editStyle() const
 void TFormEditor::showPair()
 {
     const int innerRight = Dati->contentsRect().right() + 1;
-    showLength(LabelLength1, pair_.lengthText(0), Length1Place, innerRight);
-    showLength(LabelLength2, pair_.lengthText(1), Length2Place, innerRight);
+    const kelbrin::LengthKind kind =
+        CheckBoxGapless->isChecked() ? kelbrin::LengthKind::Playing : kelbrin::LengthKind::ByteRate;
+    showLength(LabelLength1, pair_.lengthText(0, kind), Length1Place, innerRight);
+    showLength(LabelLength2, pair_.lengthText(1, kind), Length2Place, innerRight);
     // A length too long for its place pushes the "Length:" captions, and with
     // them the end of the names, to the left; both rows keep one column.
     const int lengthColumn = std::min(LabelLength1->x(), LabelLength2->x());
@@ -236,7 +240,6 @@ void TFormEditor::showPair()
     const int nameRoom = Label3->x() - FileName1Place.x() - NameGap;
     showName(LabelFileName1, pair_.nameText(0), nameRoom);
     showName(LabelFileName2, pair_.nameText(1), nameRoom);
-    EditNewFileName->setText(QString::fromStdString(pair_.outputBaseName()));
 }
 
 void TFormEditor::ButtonInvertClick()
@@ -245,7 +248,7 @@ void TFormEditor::ButtonInvertClick()
         return;
     // Whatever was typed as the output name gives way to the swapped names.
     pair_.invert();
-    showPair();
+    EditNewFileName->setText(QString::fromStdString(pair_.outputBaseName()));
     showGaplessChoice();
 }
 

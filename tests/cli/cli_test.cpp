@@ -373,6 +373,25 @@ TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
     EXPECT_EQ(runCli({"length", "a + b.mp3"}, tree.path()).out, "0:14,640  a + b.mp3\n");
 }
 
+// The standard stream too shows what a player plays; its byte-rate length,
+// the window's timeline without Gapless, is there for scripts.
+TEST(CommandLine, TheStandardStreamShowsWhatAPlayerPlays)
+{
+    if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    TempFolder tree;
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 12 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+                           "-b 128 - '" + (tree.path() / "01 Intro.mp3").string() + "'").c_str()), 0);
+    const CliRun length = runCli({"length", "01 Intro.mp3"}, tree.path());
+    EXPECT_EQ(length.exitCode, 0) << length.err;
+    EXPECT_EQ(length.out, "0:12,000  01 Intro.mp3\n");
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(tree.path() / "01 Intro.mp3"));
+    const CliRun json = runCli({"length", "--json", "01 Intro.mp3"}, tree.path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "[\n  {\"file\": \"01 Intro.mp3\", \"length\": \"0:12,000\", \"ms\": 12000, \"samples\": 529200, "
+                        "\"byteRateMs\": " + std::to_string(bytes / 16) + "}\n]\n");
+}
+
 // --bytes --mp3 writes the standard stream's byte cut without the wave
 // header; --gapless, the default, cuts on whole frames into parts that join
 // back into the whole.

@@ -131,13 +131,11 @@ TEST(Cut, LeavesAudioThatLooksLikeAnInfoHeaderAlone)
     EXPECT_EQ(folder.read("x2.wav"), wrapped(concat({frameStart(), slice(stream, CutAt)})));
 }
 
-// A standard stream whose Info header says "constant rate" although a frame
-// differs: part 1 keeps the marker, loads as the kind of stream it was cut
-// from, and the parts join byte for byte again.
-TEST(Cut, APartKeepsTheStandardStreamsRateMarker)
+// An Info header says "constant rate", but a stream is the standard stream
+// only when every frame keeps its rate: this one is measured and cut on its frames.
+TEST(Cut, AnInfoHeaderOverFramesOfTwoRatesIsNoStandardStream)
 {
     constexpr std::size_t InfoOffsetInFrame = 36;
-    constexpr std::size_t MarkerSize = 4;
     constexpr std::size_t FrameOf128Kbps = 417;
     constexpr std::size_t FrameOf160Kbps = 522;
     auto frame = [](unsigned char rateByte, std::size_t size) {
@@ -153,16 +151,14 @@ TEST(Cut, APartKeepsTheStandardStreamsRateMarker)
         stream = concat({stream, i == 3 ? frame(0xA0, FrameOf160Kbps) : frame(0x90, FrameOf128Kbps)});
     TempFolder folder;
     folder.write("song.mp3", stream);
-    ASSERT_TRUE(cut(folder, "song.mp3", "x", " 0:00,500").succeeded());
-    EXPECT_EQ(slice(folder.read("x1.wav"), wave::HeaderSize + InfoOffsetInFrame, MarkerSize), bytesOf("Info"));
-
     FilePair pair;
-    ASSERT_TRUE(pair.load(folder.path(), "x1.wav", "x2.wav").loaded);
-    EXPECT_TRUE(pair.isStandardOnly());
-    CopyBuffer buffer = makeCopyBuffer();
-    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
+    ASSERT_TRUE(pair.load(folder.path(), "song.mp3", {}).loaded);
+    EXPECT_FALSE(pair.file(0)->isStandard());
     pair.close();
-    EXPECT_EQ(folder.read("joined.wav").size(), wave::HeaderSize + stream.size());
+    ASSERT_TRUE(cut(folder, "song.mp3", "x", " 0:00,500").succeeded());
+    EXPECT_TRUE(folder.exists("x1.mp3"));
+    EXPECT_TRUE(folder.exists("x2.mp3"));
+    EXPECT_FALSE(folder.exists("x1.wav"));
 }
 
 TEST(Cut, ReplacesAnOrdinaryFileOfTheOutputName)

@@ -90,7 +90,7 @@ TEST_P(Loading, AdmitsOnlyStandardStreams)
         ASSERT_TRUE(load.file) << load.error;
         EXPECT_EQ(load.error, "");
         EXPECT_EQ(load.file->dataOffset, c.dataOffset);
-        EXPECT_EQ(lengthText(load.file->milliseconds), c.length);
+        EXPECT_EQ(lengthText(load.file->milliseconds(LengthKind::ByteRate)), c.length);
         break;
     case Expect::EmptyReport:
         EXPECT_FALSE(load.file);
@@ -129,7 +129,7 @@ TEST(Loading, ReadOnlyFileIsLoadedAndLeftUnchanged)
     FilePair pair;
     const PairLoadResult load = pair.load(folder.path(), "ro.mp3", "");
     ASSERT_TRUE(load.loaded) << load.error;
-    EXPECT_EQ(pair.lengthText(0), " 0:01,000");
+    EXPECT_EQ(pair.lengthText(0, LengthKind::ByteRate), " 0:01,000");
     pair.close();
     EXPECT_EQ(folder.read("ro.mp3"), content);
 }
@@ -179,14 +179,14 @@ TEST(FilePair, TwoFilesShowNamesLengthsAndJoinedBaseName)
     EXPECT_TRUE(pair.holdsTwo());
     EXPECT_EQ(pair.nameText(0), "a.mp3");
     EXPECT_EQ(pair.nameText(1), "b.wav");
-    EXPECT_EQ(pair.lengthText(0), " 0:06,250");
-    EXPECT_EQ(pair.lengthText(1), " 1:40,000");
+    EXPECT_EQ(pair.lengthText(0, LengthKind::ByteRate), " 0:06,250");
+    EXPECT_EQ(pair.lengthText(1, LengthKind::ByteRate), " 1:40,000");
     EXPECT_EQ(pair.outputBaseName(), "a + b");
 
     pair.invert();
     EXPECT_TRUE(pair.isInverted());
     EXPECT_EQ(pair.nameText(0), "b.wav");
-    EXPECT_EQ(pair.lengthText(0), " 1:40,000");
+    EXPECT_EQ(pair.lengthText(0, LengthKind::ByteRate), " 1:40,000");
     EXPECT_EQ(pair.file(0)->dataOffset, 72);
     EXPECT_EQ(pair.outputBaseName(), "b + a");
 
@@ -205,7 +205,7 @@ TEST(FilePair, OneFileProposesTheFixedName)
     ASSERT_TRUE(pair.load(folder.path(), "a.mp3", "").loaded);
     EXPECT_FALSE(pair.holdsTwo());
     EXPECT_EQ(pair.nameText(1), "");
-    EXPECT_EQ(pair.lengthText(1), "");
+    EXPECT_EQ(pair.lengthText(1, LengthKind::ByteRate), "");
     EXPECT_EQ(pair.outputBaseName(), "NewFileName");
 }
 

@@ -385,7 +385,7 @@ TEST_P(HugeFiles, AreMeasuredAndRefusedWithoutBeingCopied)
     FilePair pair;
     const PairLoadResult load = pair.load(folder.path(), "huge.mp3", "huge.wav");
     ASSERT_TRUE(load.loaded) << load.error;
-    EXPECT_EQ(pair.file(0)->milliseconds, size / 16);
+    EXPECT_EQ(pair.file(0)->milliseconds(LengthKind::ByteRate), size / 16);
     CopyBuffer buffer = makeCopyBuffer();
     // Only joins that cannot fit: the others would copy gigabytes.
     const std::int64_t joinedLength = 72 + size + (size - 72 - 6);
@@ -452,7 +452,7 @@ TEST(LookAlikes, SizesPointingPastTheEndAreNotTrusted)
 
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), "long.wav", {}).loaded);
-    EXPECT_EQ(pair.file(0)->milliseconds, 3'000 / 16);
+    EXPECT_EQ(pair.file(0)->milliseconds(LengthKind::ByteRate), 3'000 / 16);
     CopyBuffer buffer = makeCopyBuffer();
     ASSERT_TRUE(runCut(pair, "part", " 0:00,100", buffer).succeeded());
     EXPECT_EQ(folder.read("part1.wav"), wrapped(slice(stream, 0, 1600)));

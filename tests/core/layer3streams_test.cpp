@@ -68,13 +68,39 @@ constexpr Setting Settings[] = {
     {"ffmpegv2", "-r 44100 -c 2", "", "-c:a libmp3lame -q:a 2"},
     {"ffmpeg192", "-r 48000 -c 2", "", "-c:a libmp3lame -b:a 192k"},
     {"ffmpegmono", "-r 22050 -c 1", "", "-c:a libmp3lame -b:a 32k"},
+    // The standard stream behind a cover's worth of ID3v2 tag, and without its header frame.
+    {"cbr128cover", "-r 44100 -c 2", "-b 128 --add-id3v2 --pad-id3v2-size 102400"},
+    {"cbr128noheader", "-r 44100 -c 2", "-t -b 128"},
+    // A variable rate whose first frame looks like the standard stream's.
+    {"abr128noheader", "-r 44100 -c 2", "--abr 160 -b 128 -t"},
+    // Frames with a CRC, whose header frame keeps its fields where a frame without one has them.
+    {"cbr128crc", "-r 44100 -c 2", "-p -b 128"},
+    {"v2crc", "-r 44100 -c 2", "-p -V 2"},
+    {"mpeg1monocrc", "-r 44100 -c 1", "-p -m m -b 64"},
+    {"mpeg2mono", "-r 22050 -c 1", "-b 32"},
+    // A LAME header with no delay and no padding.
+    {"shine", "-r 44100 -c 2", "", "-c:a libshine -b:a 128k"},
 };
+
+// The settings whose files are the standard stream: every frame 128 kbit/s,
+// 44.1 kHz, two channels, no CRC (shine's included, behind ffmpeg's tag).
+bool makesStandardStream(const Setting& setting)
+{
+    const std::string name = setting.name;
+    return name == "cbr128" || name == "cbr128cover" || name == "cbr128noheader" || name == "shine";
+}
 
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool haveTools() { return run("command -v sox >/dev/null && command -v lame >/dev/null"); }
 bool haveFfmpeg() { return run("command -v ffmpeg >/dev/null"); }
+bool haveMpg123() { return run("command -v mpg123 >/dev/null"); }
+bool ffmpegEncodes(const std::string& options)
+{
+    const std::string codec = options.substr(options.find("-c:a ") + 5, options.find(' ', options.find("-c:a ") + 5) - options.find("-c:a ") - 5);
+    return run("ffmpeg -hide_banner -encoders 2>/dev/null | grep -qw " + codec);
+}
 
 std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -112,6 +138,15 @@ Decoded decode(const std::filesystem::path& file)
     return decoded;
 }
 
+// What mpg123 plays, gaplessly, in samples per channel; -1 when it cannot.
+std::int64_t mpg123Samples(const std::filesystem::path& file, int channels)
+{
+    const std::filesystem::path pcm = file.string() + ".mpg123";
+    if (!run("mpg123 -q -s " + quotedPath(file) + " > " + quotedPath(pcm) + " 2>/dev/null"))
+        return -1;
+    return static_cast<std::int64_t>(std::filesystem::file_size(pcm) / 2 / static_cast<std::uintmax_t>(channels));
+}
+
 std::string unwrapped(const TempFolder& folder, const std::string& wav)
 {
     CopyBuffer buffer = makeCopyBuffer();
@@ -127,13 +162,15 @@ protected:
     {
         if (!haveTools())
             GTEST_SKIP() << "sox and lame are needed to make the songs";
-        if (GetParam().ffmpegOptions && !haveFfmpeg())
-            GTEST_SKIP() << "ffmpeg is needed to make this song";
+        if (GetParam().ffmpegOptions && (!haveFfmpeg() || !ffmpegEncodes(GetParam().ffmpegOptions)))
+            GTEST_SKIP() << "ffmpeg with this encoder is needed to make this song";
         ASSERT_TRUE(encode(folder, GetParam()));
         name = std::string(GetParam().name) + ".mp3";
     }
 
-    bool isStandard() { return std::string(GetParam().name) == "cbr128"; }
+    bool isStandard() { return makesStandardStream(GetParam()); }
+    // Cut and Join on the timeline a player plays, whatever the stream.
+    static constexpr EditStyle Gapless{.gapless = true};
 
     // Strips the header of a wrapped output, as "to Mp3" does.
     std::string unwrap(const std::string& wav)
@@ -150,27 +187,33 @@ protected:
 
 }  // namespace
 
-TEST_P(EncodedSongs, TheEditorShowsWhatAGaplessDecoderPlays)
+TEST_P(EncodedSongs, EveryLengthIsWhatBothDecodersPlay)
 {
     const StreamLoadResult load = loadStream(folder.path(), name);
     ASSERT_TRUE(load.file) << load.error;
-    if (isStandard()) {
-        // The standard stream keeps its constant rate of 16 bytes a millisecond.
-        EXPECT_TRUE(load.file->isStandard());
-        EXPECT_EQ(load.file->milliseconds, static_cast<std::int64_t>(folder.read(name).size()) / 16);
-        return;
-    }
-    ASSERT_FALSE(load.file->isStandard());
+    ASSERT_TRUE(load.file->frames);
     const MpegStream& stream = *load.file->frames;
+    EXPECT_EQ(load.file->isStandard(), isStandard());
+    if (isStandard()) {
+        // Without Gapless, the editor counts the standard stream's bytes from
+        // its first frame, at 16 a millisecond.
+        const std::int64_t dataBytes = static_cast<std::int64_t>(folder.read(name).size()) - load.file->dataOffset;
+        EXPECT_EQ(load.file->milliseconds(LengthKind::ByteRate), dataBytes / 16);
+    }
     if (!haveFfmpeg()) {
         // Within a frame of the song, and the encoder's delay and padding left out.
-        EXPECT_NEAR(static_cast<double>(load.file->milliseconds), SongSeconds * 1000, 80.0);
+        EXPECT_NEAR(static_cast<double>(load.file->milliseconds(LengthKind::Playing)), SongSeconds * 1000, 80.0);
         GTEST_SKIP() << "ffmpeg is needed to count the decoded samples";
     }
     const Decoded decoded = decode(folder / name);
     ASSERT_GE(decoded.samples, 0);
     EXPECT_EQ(stream.playingSamples(), decoded.samples);
-    EXPECT_EQ(load.file->milliseconds, millisecondsOf(decoded.samples, stream.first.sampleRate));
+    EXPECT_EQ(load.file->milliseconds(LengthKind::Playing), millisecondsOf(decoded.samples, stream.first.sampleRate));
+    if (haveMpg123()) {
+        const std::int64_t played = mpg123Samples(folder / name, stream.first.channels());
+        EXPECT_NEAR(static_cast<double>(load.file->milliseconds(LengthKind::Playing)),
+                    static_cast<double>(millisecondsOf(played, stream.first.sampleRate)), 1.0);
+    }
 }
 
 TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
@@ -179,20 +222,31 @@ TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
     ASSERT_TRUE(wrapMp3(folder.path(), name, buffer).succeeded());
     const std::string wav = std::string(GetParam().name) + ".wav";
     const Bytes wrappedFile = folder.read(wav);
-    if (isStandard()) {
-        EXPECT_EQ(slice(wrappedFile, 0, HeaderBytes), slice(wrapped(original), 0, HeaderBytes));
-    }
-#ifdef KELBRIN_HAVE_TAGLIB
     const StreamLoadResult load = loadStream(folder.path(), name);
     ASSERT_TRUE(load.file);
-    TagLib::RIFF::WAV::File wave((folder / wav).c_str());
-    ASSERT_TRUE(wave.isValid() && wave.audioProperties());
-    if (!isStandard()) {
+    const std::uint32_t samples = littleEndian32At(wrappedFile, wave::SampleCountOffset);
+    if (isStandard()) {
+        // The fixed header, its sample count taken over the frames alone: a
+        // tag in front of them holds no audio.
+        const auto frameBytes = static_cast<std::uint32_t>(original.size() - static_cast<std::size_t>(load.file->dataOffset));
+        const Bytes expected = slice(wrapped(original), 0, HeaderBytes);
+        EXPECT_EQ(samples, sampleCountFor(frameBytes));
+        EXPECT_EQ(slice(wrappedFile, 0, wave::SampleCountOffset), slice(expected, 0, wave::SampleCountOffset));
+        EXPECT_EQ(slice(wrappedFile, wave::SampleCountOffset + 4, HeaderBytes - wave::SampleCountOffset - 4),
+                  slice(expected, wave::SampleCountOffset + 4, HeaderBytes - wave::SampleCountOffset - 4));
+    } else {
+        // Every other stream's fact chunk counts what a player plays.
+        if (haveFfmpeg()) {
+            EXPECT_EQ(samples, static_cast<std::uint32_t>(decode(folder / name).samples));
+        }
+#ifdef KELBRIN_HAVE_TAGLIB
+        TagLib::RIFF::WAV::File wave((folder / wav).c_str());
+        ASSERT_TRUE(wave.isValid() && wave.audioProperties());
         EXPECT_EQ(wave.audioProperties()->sampleRate(), load.file->frames->first.sampleRate);
         EXPECT_EQ(wave.audioProperties()->channels(), load.file->frames->first.channels());
-        EXPECT_NEAR(wave.audioProperties()->lengthInMilliseconds(), load.file->milliseconds, 1);
-    }
+        EXPECT_NEAR(wave.audioProperties()->lengthInMilliseconds(), load.file->milliseconds(LengthKind::Playing), 1);
 #endif
+    }
     std::filesystem::remove(folder / name);
     ASSERT_TRUE(extractMp3(folder.path(), wav, buffer).succeeded());
     EXPECT_EQ(folder.read(name), original);
@@ -200,12 +254,11 @@ TEST_P(EncodedSongs, ConvertWritesATruthfulHeaderAndToMp3UndoesIt)
 
 TEST_P(EncodedSongs, CutAndJoinAreGaplessAndTellTheirLength)
 {
-    if (isStandard())
-        GTEST_SKIP() << "the standard stream is cut at its byte rate unless asked otherwise";
     FilePair pair;
     ASSERT_TRUE(pair.load(folder.path(), name, {}).loaded);
     const MpegStream whole = *pair.file(0)->frames;
-    ASSERT_TRUE(runCut(pair, "part", " 0:03,000", buffer).succeeded());
+    // The standard stream is cut gaplessly when asked, as the window's box does.
+    ASSERT_TRUE(runCut(pair, "part", " 0:03,000", buffer, nullptr, EditReach::Write, Gapless).succeeded());
     pair.close();
     EXPECT_FALSE(folder.exists("part1.wav"));
 
@@ -219,6 +272,8 @@ TEST_P(EncodedSongs, CutAndJoinAreGaplessAndTellTheirLength)
         ASSERT_TRUE(load.file) << load.error;
         ASSERT_TRUE(load.file->frames->hasInfoHeader());
         EXPECT_EQ(load.file->frames->playingSamples(), lengths[i]);
+        // What the editor shows with Gapless on, and what a player plays.
+        EXPECT_EQ(load.file->milliseconds(LengthKind::Playing), millisecondsOf(lengths[i], whole.first.sampleRate));
 #ifdef KELBRIN_HAVE_TAGLIB
         TagLib::MPEG::File mpeg((folder / parts[i]).c_str());
         ASSERT_TRUE(mpeg.isValid() && mpeg.audioProperties() && mpeg.audioProperties()->xingHeader());
@@ -232,13 +287,13 @@ TEST_P(EncodedSongs, CutAndJoinAreGaplessAndTellTheirLength)
 
     // The parts join back into the song's frames.
     ASSERT_TRUE(pair.load(folder.path(), "part1.mp3", "part2.mp3").loaded);
-    EXPECT_FALSE(pair.isStandardOnly());
-    EXPECT_EQ(runJoin(pair, "joined", true, buffer).error, messages::AdjustNeedsStandardStreams);
-    ASSERT_TRUE(runJoin(pair, "joined", false, buffer).succeeded());
+    EXPECT_EQ(runJoin(pair, "joined", true, buffer, nullptr, EditReach::Write, Gapless).error,
+              messages::AdjustNeedsStandardStreams);
+    ASSERT_TRUE(runJoin(pair, "joined", false, buffer, nullptr, EditReach::Write, Gapless).succeeded());
     pair.close();
     const StreamLoadResult load = loadStream(folder.path(), "joined.mp3");
     ASSERT_TRUE(load.file);
-    EXPECT_EQ(load.file->milliseconds, whole.playingMilliseconds());
+    EXPECT_EQ(load.file->milliseconds(LengthKind::Playing), whole.playingMilliseconds());
     // Every audio frame comes back, behind the header frame (and, for a song
     // without one, the silent frame that lets the header state its delay).
     const Bytes original = folder.read(name);
@@ -372,7 +427,7 @@ TEST(HandMadeStreams, DamageTagsAndATruncatedEndAreWalkedOver)
         ASSERT_TRUE(load.loaded) << load.error;
         EXPECT_GE(pair.file(0)->frames->audioFrames, c.frames);
         EXPECT_LE(pair.file(0)->frames->audioFrames, c.frames + 1);
-        EXPECT_EQ(pair.file(0)->milliseconds, pair.file(0)->frames->audioFrames * 1152 * 1000 / 44100);
+        EXPECT_EQ(pair.file(0)->milliseconds(LengthKind::Playing), pair.file(0)->frames->audioFrames * 1152 * 1000 / 44100);
         ASSERT_TRUE(runCut(pair, "part", " 0:02,000", buffer).succeeded());
     }
 }

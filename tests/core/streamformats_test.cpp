@@ -74,7 +74,7 @@ TEST_P(FirstFrames, TwoChannelConstantRateStreamsAreAdmittedAlone)
         const StreamLoadResult load = loadStream(folder.path(), name);
         if (c.admitted) {
             ASSERT_TRUE(load.file) << load.error;
-            EXPECT_EQ(lengthText(load.file->milliseconds), " 0:01,000");
+            EXPECT_EQ(lengthText(load.file->milliseconds(LengthKind::ByteRate)), " 0:01,000");
         } else {
             EXPECT_FALSE(load.file);
             EXPECT_EQ(load.error.rfind(messages::notStandardMp3(name) + "\n(", 0), 0u) << load.error;
@@ -133,8 +133,8 @@ TEST_P(LeadingTags, TheEditorMeasuresTheStreamBehindTheTag)
     ASSERT_TRUE(load.loaded) << load.error;
     EXPECT_EQ(pair.file(0)->dataOffset, static_cast<std::int64_t>(tag.size()));
     EXPECT_EQ(pair.file(1)->dataOffset, static_cast<std::int64_t>(HeaderBytes + tag.size()));
-    EXPECT_EQ(pair.lengthText(0), " 0:01,000");
-    EXPECT_EQ(pair.lengthText(1), " 0:01,000");
+    EXPECT_EQ(pair.lengthText(0, LengthKind::ByteRate), " 0:01,000");
+    EXPECT_EQ(pair.lengthText(1, LengthKind::ByteRate), " 0:01,000");
 }
 
 TEST_P(LeadingTags, CutAndJoinWriteTheStreamAlone)
@@ -278,7 +278,7 @@ TEST(DamagedWaves, ManyOrLargeChunksBeforeTheDataStillLoad)
         const StreamLoadResult load = loadStream(folder.path(), "song.wav");
         ASSERT_TRUE(load.file) << load.error;
         EXPECT_EQ(load.file->dataOffset, static_cast<std::int64_t>(file.size() - stream.size()));
-        EXPECT_EQ(lengthText(load.file->milliseconds), " 0:01,000");
+        EXPECT_EQ(lengthText(load.file->milliseconds(LengthKind::ByteRate)), " 0:01,000");
     }
 }
 
@@ -314,7 +314,7 @@ TEST(RealEncoder, ConstantRateStereoIsTheStandardStreamVariableRateIsWalked)
     const PairLoadResult load = pair.load(folder.path(), "cbr.mp3", "tagged.mp3");
     ASSERT_TRUE(load.loaded) << load.error;
     for (int row = 0; row < FilePair::Rows; ++row) {
-        const std::int64_t milliseconds = pair.file(row)->milliseconds;
+        const std::int64_t milliseconds = pair.file(row)->milliseconds(LengthKind::Playing);
         EXPECT_GE(milliseconds, EncodedMilliseconds);
         EXPECT_LE(milliseconds, EncodedMilliseconds + EncoderSlack);
     }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/editor.h"
 #include "gui/controls/gaplesschoice.h"
+#include "commands/editor/lengthtext.h"
 #include "editor_fixtures.h"
 #include "folderflushfault.h"
 #include "testsupport.h"
@@ -111,6 +112,11 @@ TEST_F(EditorDialog, GaplessFollowsFile1AndRemembersTheChoice)
     open("a.mp3", "vbr.mp3");
     EXPECT_TRUE(editor.CheckBoxGapless->isEnabled());
     EXPECT_FALSE(editor.CheckBoxGapless->isChecked());
+    // Without Gapless the standard stream counts 16 bytes a millisecond; a
+    // stream of other frames always shows what a player plays.
+    const std::int64_t byteRate = static_cast<std::int64_t>(folder.read("a.mp3").size()) / 16;
+    EXPECT_EQ(text(editor.LabelLength1), QString::fromStdString(kelbrin::lengthText(byteRate)));
+    EXPECT_EQ(text(editor.LabelLength2), " 0:02,000");
     click(editor.ButtonInvert);
     EXPECT_FALSE(editor.CheckBoxGapless->isEnabled());
     EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
@@ -120,9 +126,11 @@ TEST_F(EditorDialog, GaplessFollowsFile1AndRemembersTheChoice)
     click(editor.ButtonInvert);
     EXPECT_FALSE(editor.CheckBoxGapless->isChecked());
 
-    // Turned on for a standard File 1, it stays on for the next pair and the next run.
+    // Turned on for a standard File 1, it stays on for the next pair and the
+    // next run, and the lengths are what a player plays.
     click(editor.CheckBoxGapless);
     EXPECT_TRUE(editor.CheckBoxGapless->isChecked());
+    EXPECT_EQ(text(editor.LabelLength1), " 0:02,000");
     EXPECT_FALSE(editor.CheckBoxAdjust->isEnabled());
     editor.hide();
     TFormEditor another{prompts};

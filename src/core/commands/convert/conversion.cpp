@@ -107,11 +107,16 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
     return {};
 }
 
-// What the wave header must say of the file's stream: nothing (the fixed
-// header) for the standard stream and for files that hold no Layer III
-// stream, else its own rate, channels and samples. False when the file
-// cannot be read.
-bool streamFormat(File& in, std::int64_t length, std::int64_t tagSize, std::optional<WaveFormat>& format)
+// What the wave header must say of the file's stream: the fixed header for
+// the standard stream (its sample count over the frames alone) and for files
+// that hold no Layer III stream, else the stream's own rate, channels and
+// samples. False when the file cannot be read.
+struct StreamHeaderFacts {
+    std::optional<WaveFormat> format;
+    std::int64_t bytesBeforeFrames = 0;
+};
+
+bool streamFacts(File& in, std::int64_t length, std::int64_t tagSize, StreamHeaderFacts& facts)
 {
     FileHead head(in);
     const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
@@ -119,20 +124,18 @@ bool streamFormat(File& in, std::int64_t length, std::int64_t tagSize, std::opti
         return false;
     if (start.kind != StreamStart::Kind::Found)
         return true;
-    std::array<std::byte, mpeg::FirstFrameCheckSize> frame{};
-    const std::int64_t count = head.readAt(start.sync, frame.data(), frame.size());
-    if (count < 0)
-        return false;
-    if (opensStandardStream(std::span(frame.data(), static_cast<std::size_t>(count))))
-        return true;
     const StreamProbe probe = probeStream(in, start.sync, length - tagSize);
     if (probe.kind == StreamProbe::Kind::ReadError)
         return false;
-    if (probe.kind == StreamProbe::Kind::Layer3) {
-        const MpegStream& stream = probe.stream;
-        format = WaveFormat{stream.first.sampleRate, stream.first.channels(), stream.playingSamples(),
-                            stream.first.frameSize()};
+    if (probe.kind != StreamProbe::Kind::Layer3)
+        return true;
+    const MpegStream& stream = probe.stream;
+    if (stream.standard) {
+        facts.bytesBeforeFrames = stream.start;
+        return true;
     }
+    facts.format = WaveFormat{stream.first.sampleRate, stream.first.channels(), stream.playingSamples(),
+                              stream.first.frameSize(), stream.end - stream.start};
     return true;
 }
 
@@ -231,10 +234,11 @@ ConversionPlan planWrap(const std::filesystem::path& folder, const std::string& 
     // The output ends with the input's bytes, and no header byte could be
     // taken for a tag mark, so the header can be final before the copy.
     const std::int64_t wrappedLength = length + static_cast<std::int64_t>(wave::HeaderSize);
-    std::optional<WaveFormat> format;
-    if (!streamFormat(in, length, tagSize, format))
+    StreamHeaderFacts facts;
+    if (!streamFacts(in, length, tagSize, facts))
         return stop(openFailed(name));
-    plan.header = format ? finalisedWaveHeader(wrappedLength, tagSize, *format) : finalisedWaveHeader(wrappedLength, tagSize);
+    plan.header = facts.format ? finalisedWaveHeader(wrappedLength, tagSize, *facts.format)
+                               : finalisedWaveHeader(wrappedLength, tagSize, facts.bytesBeforeFrames);
     if (!in.seek(0))
         return stop(openFailed(name));
     plan.inputBytes = length;

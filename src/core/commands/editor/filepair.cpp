@@ -75,10 +75,10 @@ std::string FilePair::nameText(int row) const
     return shown ? utf8FromPath(shown->path.filename()) : std::string();
 }
 
-std::string FilePair::lengthText(int row) const
+std::string FilePair::lengthText(int row, LengthKind kind) const
 {
     const LoadedStream* shown = file(row);
-    return shown ? kelbrin::lengthText(shown->milliseconds) : std::string();
+    return shown ? kelbrin::lengthText(shown->milliseconds(kind)) : std::string();
 }
 
 std::string FilePair::outputBaseName() const

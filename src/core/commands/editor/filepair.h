@@ -43,9 +43,9 @@ public:
 
     LoadedStream* file(int row);
     const LoadedStream* file(int row) const;
-    // Name and extension of a row's file, and its playing length; empty for an empty row.
+    // Name and extension of a row's file, and its length of that kind; empty for an empty row.
     std::string nameText(int row) const;
-    std::string lengthText(int row) const;
+    std::string lengthText(int row, LengthKind kind) const;
     // "File 1 + File 2" by base names, or the fixed proposal for a single file.
     std::string outputBaseName() const;
 

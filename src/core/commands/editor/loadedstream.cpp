@@ -108,21 +108,25 @@ StreamLoadResult loadStream(const std::filesystem::path& folder, const std::stri
     const StreamExtent extent = measureStream(loaded.file, loaded.dataOffset);
     if (!extent.readable)
         return refused(messages::cannotBeOpened(name));
-    if (check == FrameCheck::Standard) {
-        loaded.milliseconds = extent.dataBytes(loaded.dataOffset) / StandardBytesPerMillisecond;
-        return {std::move(loaded), {}};
-    }
     StreamProbe probe = probeStream(loaded.file, loaded.dataOffset, extent.length - extent.tagSize);
     switch (probe.kind) {
     case StreamProbe::Kind::ReadError:
         return refused(messages::cannotBeOpened(name));
     case StreamProbe::Kind::NotLayer3:
-        return refused(messages::notLayer3Mp3(name, probe.found));
+        // A standard frame start over bytes that no walk can follow is
+        // still measured at the standard rate.
+        if (check != FrameCheck::Standard)
+            return refused(messages::notLayer3Mp3(name, probe.found));
+        loaded.standard = true;
+        break;
     case StreamProbe::Kind::Layer3:
+        loaded.standard = probe.stream.standard;
+        loaded.frames = std::move(probe.stream);
         break;
     }
-    loaded.frames = std::move(probe.stream);
-    loaded.milliseconds = loaded.frames->playingMilliseconds();
+    if (loaded.standard)
+        loaded.byteRateMilliseconds = extent.dataBytes(loaded.dataOffset) / StandardBytesPerMillisecond;
+    loaded.playingMilliseconds = loaded.frames ? loaded.frames->playingMilliseconds() : loaded.byteRateMilliseconds;
     return {std::move(loaded), {}};
 }
 

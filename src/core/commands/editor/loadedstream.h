@@ -12,6 +12,10 @@
 
 namespace kelbrin {
 
+// Which length a file shows: what a gapless player plays, or, for the
+// standard stream, its bytes at 16 a millisecond (the timeline of a byte cut).
+enum class LengthKind { Playing, ByteRate };
+
 // One file of the editor's pair, open for reading only: the editor never
 // writes the files it works on, so read-only files can be cut and joined.
 struct LoadedStream {
@@ -25,12 +29,22 @@ struct LoadedStream {
     // joined from this file carry; a size of 0 when there is none.
     std::int64_t leadingTagStart = 0;
     std::int64_t leadingTagSize = 0;
-    std::int64_t milliseconds = 0; // playing length when loaded
-    // Any other Layer III stream, measured by its frames; empty for the
-    // standard stream, which is measured at its constant rate.
+    // Whether the stream runs at the standard stream's 16 bytes a millisecond.
+    bool standard = false;
+    // The stream's frames, as counted when it was loaded; empty only for a
+    // standard stream whose frames cannot be walked (the second part of a
+    // byte cut starts with a made-up frame start).
     std::optional<MpegStream> frames;
+    // What a gapless player plays, when loaded; and for the standard stream
+    // its length at the byte rate, as the window shows it without Gapless.
+    std::int64_t playingMilliseconds = 0;
+    std::int64_t byteRateMilliseconds = 0;
 
-    bool isStandard() const { return !frames.has_value(); }
+    bool isStandard() const { return standard; }
+    std::int64_t milliseconds(LengthKind kind) const
+    {
+        return standard && (kind == LengthKind::ByteRate || !frames) ? byteRateMilliseconds : playingMilliseconds;
+    }
 };
 
 // The file's length and its trailing tag as they are now, so that Cut and

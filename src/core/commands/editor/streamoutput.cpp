@@ -32,8 +32,12 @@ bool finishStreamOutput(File& output, bool standard, GapsChange gaps, std::span<
         stream->audioFrames = *audioFrames;
     if (standard || stream->first.sampleRate == 0)
         return UpdateWaveHeader(output);
+    // Frames counted as they were written were not walked again: the data
+    // chunk holds them alone.
+    const std::int64_t frameBytes =
+        stream->end > stream->start ? stream->end - stream->start : length - tagSize - HeaderSize;
     const WaveFormat format{stream->first.sampleRate, stream->first.channels(), stream->playingSamples(),
-                            stream->first.frameSize()};
+                            stream->first.frameSize(), frameBytes};
     return UpdateWaveHeader(output, &format);
 }
 

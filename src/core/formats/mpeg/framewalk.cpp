@@ -71,7 +71,7 @@ std::size_t FrameWalker::knownFrameSizeAt(std::int64_t offset)
     return offset + static_cast<std::int64_t>(size) <= end_ ? size : 0;
 }
 
-std::optional<WalkedFrame> FrameWalker::next()
+std::optional<WalkedFrame> FrameWalker::next(PastDamage pastDamage)
 {
     lastFrame_ = {};
     if (const std::size_t size = knownFrameSizeAt(position_)) {
@@ -85,7 +85,7 @@ std::optional<WalkedFrame> FrameWalker::next()
     std::optional<WalkedFrame> frame;
     if (const std::optional<FrameHeader> header = streamHeaderAt(position_)) {
         frame = WalkedFrame{position_, *header, header->frameSize()};
-    } else if (stream_) {
+    } else if (stream_ && pastDamage == PastDamage::Resync) {
         frame = resync(position_ + 1);
     }
     if (!frame)

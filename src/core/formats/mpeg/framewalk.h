@@ -32,7 +32,10 @@ public:
     // The buffer must hold at least two frames; a copy buffer does.
     FrameWalker(File& file, std::int64_t from, std::int64_t end, std::span<std::byte> buffer);
 
-    std::optional<WalkedFrame> next();
+    // Whether `next` looks past bytes that are no frame of the stream for
+    // where it goes on, or stops there.
+    enum class PastDamage { Resync, Stop };
+    std::optional<WalkedFrame> next(PastDamage pastDamage = PastDamage::Resync);
     // The bytes of the frame `next` returned last, until the next call.
     std::span<const std::byte> frameBytes() const;
     bool readFailed() const { return readFailed_; }

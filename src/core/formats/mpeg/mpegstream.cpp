@@ -5,6 +5,7 @@
 #include "formats/mpeg/framewalk.h"
 #include "formats/mpeg/frametally.h"
 #include "formats/mpeg/lamecrc.h"
+#include "formats/mpeg/mp3frame.h"
 #include "files/file.h"
 
 #include <algorithm>
@@ -48,6 +49,23 @@ bool holdsFrames(const FrameHeader& header, std::int64_t frames, std::int64_t by
         && bytes <= frames * static_cast<std::int64_t>(largest.frameSize());
 }
 
+// Whether a frame of a stream that opens as the standard stream keeps to it:
+// the walk has already held it to the first frame's version, sample rate
+// and channel count.
+bool keepsStandardRate(const FrameHeader& header)
+{
+    constexpr int StandardKbps = 128;
+    return header.bitrateKbps == StandardKbps && !header.hasCrc;
+}
+
+// Whether a header's counts describe a stream of standard frames: 417 bytes
+// each, 418 when padded, the header's own frame included.
+bool countsStandardFrames(std::int64_t frames, std::int64_t bytes)
+{
+    constexpr std::int64_t UnpaddedSize = 417;
+    return (frames + 1) * UnpaddedSize <= bytes && bytes <= (frames + 1) * (UnpaddedSize + 1);
+}
+
 StreamProbe readError()
 {
     StreamProbe probe;
@@ -57,9 +75,17 @@ StreamProbe readError()
 
 }  // namespace
 
+bool MpegStream::statesGaps() const { return hasInfoHeader() && vbr->hasGaps(); }
+
+std::int64_t MpegStream::skippedSamples() const { return statesGaps() ? delay() + mpeg::DecoderDelay : 0; }
+
 std::int64_t MpegStream::playingSamples() const
 {
-    const std::int64_t samples = audioFrames * first.samplesPerFrame() - delay() - padding();
+    // Decoders drop their own delay with the encoder's at the start, so at
+    // the end they drop only the padding beyond it: a padding below their
+    // delay (some encoders write none) trims nothing there.
+    const std::int64_t trimmed = statesGaps() ? std::max(0, padding() - mpeg::DecoderDelay) : 0;
+    const std::int64_t samples = audioFrames * first.samplesPerFrame() - skippedSamples() - trimmed;
     return std::max<std::int64_t>(0, samples);
 }
 
@@ -92,8 +118,11 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
     stream.audioStart = stream.vbr ? first->offset + static_cast<std::int64_t>(first->size) : first->offset;
     stream.end = first->offset + static_cast<std::int64_t>(first->size);
     std::int64_t frames = stream.vbr ? 0 : 1;
+    const bool opensStandard = opensStandardStream(walker.frameBytes());
 
-    const std::optional<WalkedFrame> second = walker.next();
+    // Only a frame right behind the first makes a stream; looking further
+    // would read a large file of something else from end to end.
+    const std::optional<WalkedFrame> second = walker.next(FrameWalker::PastDamage::Stop);
     const bool secondFollows = second && second->offset == stream.end;
     if (!secondFollows && stream.end != end) {
         if (walker.readFailed())
@@ -112,19 +141,27 @@ StreamProbe probeStream(File& file, std::int64_t start, std::int64_t end)
         && holdsFrames(stream.first, *vbr->frames + 1, end - start)) {
         stream.audioFrames = *vbr->frames;
         stream.end = end;
+        // An encoder writes "Info" only over a constant rate: the header
+        // tells a standard stream without a walk.
+        stream.standard = opensStandard && vbr->kind == VbrHeader::Kind::Info
+            && countsStandardFrames(stream.audioFrames, end - start);
         return probe;
     }
     if (frames == 1)
         stream.seekPoints.push_back(stream.start);
+    // Elsewhere only every frame tells it: a variable rate may open at 128 kbit/s.
+    bool standard = opensStandard;
     for (std::optional<WalkedFrame> frame = second; frame; frame = walker.next()) {
         if (frames % MpegStream::SeekStride == 0)
             stream.seekPoints.push_back(frame->offset);
         ++frames;
         stream.end = frame->offset + static_cast<std::int64_t>(frame->size);
+        standard = standard && keepsStandardRate(frame->header);
     }
     if (walker.readFailed())
         return readError();
     stream.audioFrames = frames;
+    stream.standard = standard;
     return probe;
 }
 

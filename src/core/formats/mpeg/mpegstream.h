@@ -26,6 +26,10 @@ struct MpegStream {
     std::int64_t audioStart = 0;     // the first audio frame: behind a header's frame
     std::int64_t end = 0;            // the end of the last whole frame
     std::int64_t audioFrames = 0;
+    // Every frame is one of the standard stream's (MPEG-1 Layer III, 128
+    // kbit/s, 44.1 kHz, two channels, no CRC), the first one unpadded and no
+    // variable-rate header: the stream runs at 16 bytes a millisecond.
+    bool standard = false;
     // Where every `SeekStride`-th audio frame begins, when the frames were
     // walked: a cut then walks from the nearest one, not from the start.
     static constexpr std::int64_t SeekStride = 1024;
@@ -34,7 +38,14 @@ struct MpegStream {
     int delay() const { return vbr ? vbr->delay : 0; }
     int padding() const { return vbr ? vbr->padding : 0; }
     bool hasInfoHeader() const { return vbr && vbr->kind != VbrHeader::Kind::Vbri; }
-    // The encoder's delay and padding left out, where a LAME header states them.
+    // Whether the first frame holds the delay and padding that a gapless
+    // decoder honours.
+    bool statesGaps() const;
+    // Decoder output before the first sample played: the encoder's delay
+    // and the decoder's own, where the stream states its gaps.
+    std::int64_t skippedSamples() const;
+    // What a gapless player plays: every decoded sample, less the encoder's
+    // delay and padding where a LAME header states them.
     std::int64_t playingSamples() const;
     std::int64_t playingMilliseconds() const;
 };

@@ -48,13 +48,25 @@ bool isLameExtension(std::span<const std::byte> frame, std::size_t at)
     return std::memcmp(frame.data() + at, "LAME", 4) == 0 || std::memcmp(frame.data() + at, "Lav", 3) == 0;
 }
 
+// Encoders put the marker behind the side information as if the frame had
+// no CRC, even where it has one; a header behind the CRC is taken too.
+std::optional<std::size_t> xingMarkerOffset(std::span<const std::byte> frame, const FrameHeader& header)
+{
+    FrameHeader withoutCrc = header;
+    withoutCrc.hasCrc = false;
+    for (const std::size_t at : {withoutCrc.sideInfoEnd(), header.sideInfoEnd()})
+        if (markerAt(frame, at, XingMarker) || markerAt(frame, at, InfoMarker))
+            return at;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<VbrHeader> readVbrHeader(std::span<const std::byte> frame, const FrameHeader& header)
 {
     VbrHeader vbr;
-    const std::size_t at = header.sideInfoEnd();
-    if (markerAt(frame, at, XingMarker) || markerAt(frame, at, InfoMarker)) {
+    if (const std::optional<std::size_t> marker = xingMarkerOffset(frame, header)) {
+        const std::size_t at = *marker;
         vbr.kind = markerAt(frame, at, XingMarker) ? VbrHeader::Kind::Xing : VbrHeader::Kind::Info;
         vbr.markerOffset = at;
         std::size_t field = at + xing::MarkerSize + xing::FlagsSize;

@@ -144,25 +144,26 @@ bool fitsWaveHeader(std::int64_t fileLength, std::int64_t tagSize)
     return riffSizeFor(fileLength, tagSize) <= wave::MaxFieldValue;
 }
 
-WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize)
+WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize, std::int64_t bytesBeforeFrames)
 {
     WaveHeader header = WaveHeaderTemplate;
     const auto riffSize = static_cast<std::uint32_t>(riffSizeFor(fileLength, tagSize));
     const std::uint32_t dataSize = riffSize - static_cast<std::uint32_t>(wave::RiffToDataSize);
+    const auto audioSize = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(std::int64_t{dataSize} - bytesBeforeFrames, 0, std::int64_t{dataSize}));
     storeLittleEndian32(header, wave::RiffSizeOffset, riffSize);
     storeLittleEndian32(header, wave::DataSizeOffset, dataSize);
-    storeLittleEndian32(header, wave::SampleCountOffset, sampleCountFor(dataSize));
+    storeLittleEndian32(header, wave::SampleCountOffset, sampleCountFor(audioSize));
     return header;
 }
 
 WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize, const WaveFormat& format)
 {
     WaveHeader header = finalisedWaveHeader(fileLength, tagSize);
-    const std::int64_t dataSize = riffSizeFor(fileLength, tagSize) - wave::RiffToDataSize;
-    // Bytes a second over the whole stream, so that size over rate is its length.
+    // Bytes a second over the frames, so that their size over the rate is their length.
     std::int64_t averageBytes = 0;
     if (format.samples > 0)
-        averageBytes = (dataSize * format.sampleRate + format.samples / 2) / format.samples;
+        averageBytes = (format.frameBytes * format.sampleRate + format.samples / 2) / format.samples;
     storeLittleEndian(header, wave::ChannelsOffset, static_cast<std::uint32_t>(format.channels), Field16);
     storeLittleEndian32(header, wave::SampleRateOffset, static_cast<std::uint32_t>(format.sampleRate));
     storeLittleEndian32(header, wave::AverageBytesOffset,

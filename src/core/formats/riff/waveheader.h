@@ -56,7 +56,9 @@ inline constexpr std::int64_t SecondsPerMinute = 60;
 
 // The header of a wrapped file of `fileLength` bytes, `tagSize` of which are a
 // trailing tag outside the data chunk. The caller makes sure that the sizes fit.
-WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize);
+// The sample count leaves out `bytesBeforeFrames` at the start of the data
+// (ID3v2 tags in front of the stream), which hold no audio.
+WaveHeader finalisedWaveHeader(std::int64_t fileLength, std::int64_t tagSize, std::int64_t bytesBeforeFrames = 0);
 
 // What the header says of a stream other than the standard one, so that
 // players show its real length: its own rate, channels, samples and the
@@ -66,6 +68,9 @@ struct WaveFormat {
     int channels = 0;
     std::int64_t samples = 0;      // what a player plays
     std::size_t frameSize = 0;     // one frame, as the MPEG fields name a block
+    // The bytes of the frames, whose rate the header states; tags and junk
+    // around them are no part of it.
+    std::int64_t frameBytes = 0;
 };
 
 // As above, for a stream that is not the standard one.
