@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,6 +88,18 @@ std::vector<Row> gaplessRows(const std::filesystem::path& work, std::int64_t siz
 // frames up to `size` bytes behind `headerFrame`; the frames written.
 std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size,
                                      const std::vector<char>& headerFrame = {});
+// A frame's header and its whole size.
+struct FrameStart {
+    std::array<char, 4> header;
+    std::size_t size = 0;
+};
+// Whole frames up to `size` bytes behind `headerFrame`, frame i starting as
+// `frameHeader(i)` says, with bytes that no file system could compress; the frames written.
+std::int64_t writeFrameStream(const std::filesystem::path& path, std::int64_t size, const std::vector<char>& headerFrame,
+                              const std::function<FrameStart(std::int64_t)>& frameHeader);
+// A 1 GiB standard stream as an encoder writes it, without an Info header:
+// only a walk over every frame tells that it is standard.
+std::vector<Row> standardWalkRows(const std::filesystem::path& work);
 // "m:ss,mmm" as the editor reads a cut position.
 std::string positionOf(std::int64_t milliseconds);
 // Convert of 1 MiB against the peak of Convert of `largeSize` bytes.

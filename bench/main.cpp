@@ -117,6 +117,7 @@ void printWholeTable(const std::filesystem::path& work, const std::filesystem::p
     if (largePeakKiB > 0)
         section("4GiB", memory, [&] { return std::vector{bench::memoryRow(work, LargeSize, largePeakKiB)}; });
     section("vbr", rows, [&] { return bench::variableRateRows(work); });
+    section("walk", rows, [&] { return bench::standardWalkRows(work); });
     section("gapless", rows, [&] { return bench::gaplessRows(work, MiddleSize, 5); });
     section("gapless", rows, [&] { return bench::gaplessRows(work, LargeSize, 3); });
     section("batches", rows, [&] { return bench::batchRows(work); });
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // `kelbrin-bench [SECTION...]` runs only those sections of the table:
-    // 256MiB 4GiB vbr gapless batches tags tree damaged progress folder startup.
+    // 256MiB 4GiB vbr walk gapless batches tags tree damaged progress folder startup.
     std::vector<std::string> only(argv + 1, argv + argc);
     const bool blockSizes = only.size() == 1 && only.front() == "--block-sizes";
     int status = 0;

@@ -6,6 +6,7 @@
 // it against `cat` and a flush, as the copy rows of a standard stream.
 #include "bench.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -33,10 +34,11 @@ constexpr int FrameSamples = 1152;
 
 }  // namespace
 
-// Whole frames up to `size` bytes, their bodies bytes that no file system
-// could compress. Returns the frames written.
-std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size,
-                                     const std::vector<char>& headerFrame)
+// Whole frames up to `size` bytes behind `headerFrame`, each with the
+// header that `frameHeader` gives for its index (its size follows from it),
+// their bodies bytes that no file system could compress. Returns the frames written.
+std::int64_t writeFrameStream(const std::filesystem::path& path, std::int64_t size, const std::vector<char>& headerFrame,
+                              const std::function<FrameStart(std::int64_t)>& frameHeader)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(headerFrame.data(), static_cast<std::streamsize>(headerFrame.size()));
@@ -44,27 +46,33 @@ std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int
     std::uint64_t state = 0x9E3779B97F4A7C15u;
     std::int64_t written = 0;
     std::int64_t frames = 0;
-    for (std::size_t i = 0;; ++i) {
-        const int index = BitrateIndexes[i % BitrateIndexes.size()];
-        const auto frameSize = static_cast<std::size_t>(BytesPerKbpsFrame * Kbps[static_cast<std::size_t>(index)] / SampleRate);
-        if (written + static_cast<std::int64_t>(frameSize) > size)
+    for (;; ++frames) {
+        const FrameStart start = frameHeader(frames);
+        if (written + static_cast<std::int64_t>(start.size) > size)
             break;
-        for (std::size_t at = 0; at < frameSize; at += sizeof state) {
+        for (std::size_t at = 0; at < start.size; at += sizeof state) {
             state = state * 6364136223846793005u + 1442695040888963407u;
             const std::uint64_t word = state ^ (state >> 29);
-            std::memcpy(frame.data() + at, &word, std::min(sizeof word, frameSize - at));
+            std::memcpy(frame.data() + at, &word, std::min(sizeof word, start.size - at));
         }
-        frame[0] = static_cast<char>(FrameSync[0]);
-        frame[1] = static_cast<char>(FrameSync[1]);
-        frame[2] = static_cast<char>(index << BitrateShift);
-        frame[3] = static_cast<char>(ModeByte);
-        out.write(frame.data(), static_cast<std::streamsize>(frameSize));
-        written += static_cast<std::int64_t>(frameSize);
-        ++frames;
+        std::memcpy(frame.data(), start.header.data(), start.header.size());
+        out.write(frame.data(), static_cast<std::streamsize>(start.size));
+        written += static_cast<std::int64_t>(start.size);
     }
     if (!out.flush())
         throw std::runtime_error("cannot write " + path.string());
     return frames;
+}
+
+std::int64_t writeVariableRateStream(const std::filesystem::path& path, std::int64_t size,
+                                     const std::vector<char>& headerFrame)
+{
+    return writeFrameStream(path, size, headerFrame, [](std::int64_t index) {
+        const int bitrate = BitrateIndexes[static_cast<std::size_t>(index) % BitrateIndexes.size()];
+        return FrameStart{{static_cast<char>(FrameSync[0]), static_cast<char>(FrameSync[1]),
+                           static_cast<char>(bitrate << BitrateShift), static_cast<char>(ModeByte)},
+                          static_cast<std::size_t>(BytesPerKbpsFrame * Kbps[static_cast<std::size_t>(bitrate)] / SampleRate)};
+    });
 }
 
 std::string positionOf(std::int64_t milliseconds)

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/id3v2/tagtext.h"
 
+#include "formats/id3v2/frametext.h"
+
 #ifdef KELBRIN_HAVE_TAGLIB
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -28,6 +30,10 @@ std::string field(const TagLib::PropertyMap& properties, const char* key)
 
 std::optional<TagText> readId3v2Text(std::span<const std::byte> tag)
 {
+    // TagLib 1.13 takes a 2.3 extended header's size for the 2.4 one's, which
+    // counts itself, and loses the frames behind it: our own reading comes first.
+    if (auto text = readFramesText(tag))
+        return text;
     TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(tag.data()),
                                                        static_cast<unsigned>(tag.size())));
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
@@ -53,7 +59,7 @@ std::string id3v2LibraryName()
 
 #else
 
-std::optional<TagText> readId3v2Text(std::span<const std::byte>) { return std::nullopt; }
+std::optional<TagText> readId3v2Text(std::span<const std::byte> tag) { return readFramesText(tag); }
 std::string id3v2LibraryName() { return {}; }
 
 #endif

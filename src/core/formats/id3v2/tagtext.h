@@ -21,8 +21,10 @@ struct TagText {
     std::string albumArtist{};
 };
 
-// The fields of the ID3v2 tag `tag` (all of it), read with TagLib; nullopt
-// when this build has no TagLib.
+// The fields of the ID3v2 tag `tag` (all of it). Versions 2.3 and 2.4 are
+// read frame by frame as Set Tag writes them; what that cannot take apart
+// (version 2.2, frames that do not add up) is left to TagLib, and is nullopt
+// when this build has none.
 std::optional<TagText> readId3v2Text(std::span<const std::byte> tag);
 
 // The library that reads and renders ID3v2 frames, with its version; empty
