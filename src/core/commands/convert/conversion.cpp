@@ -114,7 +114,7 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
 bool streamFormat(File& in, std::int64_t length, std::int64_t tagSize, std::optional<WaveFormat>& format)
 {
     FileHead head(in);
-    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
+    const StreamStart start = locateStream(head, length);
     if (start.kind == StreamStart::Kind::ReadError)
         return false;
     if (start.kind != StreamStart::Kind::Found)
@@ -264,10 +264,10 @@ ConversionPlan planExtract(const std::filesystem::path& folder, const std::strin
         return stop(refused(messages::tooShort(name)));
 
     FileHead head(in);
-    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
+    const StreamStart stream = locateExtractedStream(head, length);
     if (stream.kind == StreamStart::Kind::ReadError)
         return stop(openFailed(name));
-    if (stream.kind == StreamStart::Kind::NotStandard)
+    if (stream.kind == StreamStart::Kind::NotFound)
         return stop(refused(messages::notStandard(name)));
     // An ID3v2 tag that opens the data goes out with the stream and whatever
     // lies between them, so that wrapping and extracting give a file back as it was.
