@@ -824,7 +824,8 @@ TEST(CommandLine, TagRefusesFilesThatHoldNoAudioAndLeavesThemAlone)
                               tree.path());
     EXPECT_EQ(run.exitCode, 1);
     const std::vector<std::string> lines = run.errLines();
-    for (const char* line : {"Not an MP3 file: cover.jpg", "Not an MP3 file: Live.m3u", "Not an MP3 file: readme.txt",
+    for (const char* line : {"Not an MP3 file: cover.jpg (a JPEG picture)", "Not an MP3 file: Live.m3u (text)",
+                             "Not an MP3 file: readme.txt (text)",
                              "1 tagged, 0 unchanged, 0 skipped, 3 failed"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in:\n" << run.err;
     EXPECT_EQ(readAll(album / "Live.m3u"), bytesOf("01 Intro.mp3\r\n"));

@@ -359,7 +359,7 @@ TEST(HandMadeStreams, WhatIsNotLayerThreeIsRefusedSayingWhatItIs)
         {"layer2.mp3", "MPEG 2 layer 2, 160 kbit/s, 24 kHz"},
         {"free.mp3", "MPEG 1 layer 3, free format, 44.1 kHz"},
         {"lonely.mp3", "MPEG 1 layer 3, 192 kbit/s, 44.1 kHz, no frame behind it"},
-        {"text.mp3", "no MPEG audio frame"},
+        {"text.mp3", "text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -215,8 +215,8 @@ Bytes tagHeader(unsigned char version, unsigned char flags, std::array<unsigned 
 
 }  // namespace
 
-// Files without a well-formed tag keep the rules they always had: the
-// editor looks at their first bytes, extraction searches from there.
+// Bytes that only look like a tag header are junk before the stream: the
+// editor finds the stream behind them, extraction searches from there.
 TEST_P(TagLookAlikes, AreNotTakenForATag)
 {
     TempFolder folder;
@@ -224,7 +224,10 @@ TEST_P(TagLookAlikes, AreNotTakenForATag)
     const Bytes stream = standardStream(OneSecond);
     folder.write("song.wav", concat({GetParam().head, stream}));
 
-    EXPECT_EQ(loadStream(folder.path(), "song.wav").error, messages::notLayer3Mp3("song.wav", "no MPEG audio frame"));
+    const StreamLoadResult load = loadStream(folder.path(), "song.wav");
+    ASSERT_TRUE(load.file) << load.error;
+    EXPECT_EQ(load.file->dataOffset, static_cast<std::int64_t>(GetParam().head.size()));
+    EXPECT_EQ(load.file->leadingTagSize, 0);
     ASSERT_TRUE(extractMp3(folder.path(), "song.wav", buffer).succeeded());
     EXPECT_EQ(folder.read("song.mp3"), stream);
 }

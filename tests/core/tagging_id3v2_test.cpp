@@ -349,6 +349,7 @@ struct AudioCase {
     const char* name;
     Bytes content;
     bool tagged;
+    const char* holds = "";   // what the refusal says the file holds
 };
 
 void PrintTo(const AudioCase& c, std::ostream* out) { *out << c.name; }
@@ -399,24 +400,24 @@ TEST_P(OnlyAudioTagged, OthersAreRefusedAndUnchanged)
         return;
     }
     EXPECT_EQ(outcome.kind, FileOutcome::Kind::Refused);
-    EXPECT_EQ(outcome.statusLine, "Not an MP3 file: " + std::string(c.name));
+    EXPECT_EQ(outcome.statusLine, "Not an MP3 file: " + std::string(c.name) + " (" + c.holds + ")");
     EXPECT_EQ(folder.read(c.name), c.content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OnlyAudioTagged, testing::Values(
-    AudioCase{"cover.jpg", jpegBytes(20'000), false},
-    AudioCase{"Live.m3u", bytesOf("01 Intro.mp3\r\n02 Wildfire.mp3\r\n"), false},
-    AudioCase{"readme.txt", bytesOf("Tagged by hand.\n"), false},
-    AudioCase{"pcm.wav", pcmWave(), false},
-    AudioCase{"empty.mp3", Bytes{}, false},
+    AudioCase{"cover.jpg", jpegBytes(20'000), false, "a JPEG picture"},
+    AudioCase{"Live.m3u", bytesOf("01 Intro.mp3\r\n02 Wildfire.mp3\r\n"), false, "text"},
+    AudioCase{"readme.txt", bytesOf("Tagged by hand.\n"), false, "text"},
+    AudioCase{"pcm.wav", pcmWave(), false, "a PCM wave file"},
+    AudioCase{"empty.mp3", Bytes{}, false, "an empty file"},
     AudioCase{"junk_first.mp3", framesAfterJunk(), true},
     AudioCase{"damaged.mp3", concat({standardStream(417), Bytes(3'000, std::byte{0x55})}), true},
     AudioCase{"tagged_before.mp3", concat({bytesOf("no frame here"), tagRecord()}), true},
     AudioCase{"wrapped.wav", riff({formatChunk(), chunk("data", standardStream(AudioSize))}), true},
     AudioCase{"tag_and_frames.mp3", concat({id3v2Tag(200), framesAfterJunk()}), true},
     AudioCase{"two_tags_and_frames.mp3", concat({id3v2Tag(200), id3v2Tag(300), standardStream(AudioSize)}), true},
-    AudioCase{"tag_only.mp3", id3v2Tag(200), false},
-    AudioCase{"tag_and_random_bytes.mp3", concat({id3v2Tag(200), randomBytes(200'000)}), false}),
+    AudioCase{"tag_only.mp3", id3v2Tag(200), false, "an ID3v2 tag without audio"},
+    AudioCase{"tag_and_random_bytes.mp3", concat({id3v2Tag(200), randomBytes(200'000)}), false, "an ID3v2 tag without audio"}),
     [](const testing::TestParamInfo<AudioCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');

@@ -97,7 +97,7 @@ TEST_F(MainWindowTagging, WithAllFilesListedOnlyTheSongIsTagged)
     selectAll();
     click(window.SetTag);
 
-    EXPECT_EQ(log(), "Not an MP3 file: cover.jpg\nNot an MP3 file: Live.m3u\nTAGs inserted.");
+    EXPECT_EQ(log(), "Not an MP3 file: cover.jpg (a JPEG picture)\nNot an MP3 file: Live.m3u (text)\nTAGs inserted.");
     EXPECT_EQ(read("01 Intro.mp3").size(), 1'128u);
     EXPECT_EQ(read("Live.m3u"), bytesOf("01 Intro.mp3\r\n"));
     EXPECT_EQ(read("cover.jpg").size(), 8u);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "files/reason.h"
+#include "formats/content/filecontent.h"
 
 #include <string>
 #include <string_view>
@@ -107,6 +108,42 @@ inline std::string notStandardMp3(std::string_view name)
 inline std::string notLayer3Mp3(std::string_view name, std::string_view found)
 {
     return notStandardMp3(name) + "\n(" + std::string(found) + ")";
+}
+// What a refused file holds, as its refusal names it.
+inline std::string whatFileHolds(const FileContent& content)
+{
+    using Kind = FileContent::Kind;
+    switch (content.kind) {
+    case Kind::Empty:
+        return "an empty file";
+    case Kind::JpegPicture:
+        return "a JPEG picture";
+    case Kind::PngPicture:
+        return "a PNG picture";
+    case Kind::PcmWave:
+        return "a PCM wave file";
+    case Kind::Text:
+        return "text";
+    case Kind::Id3v2TagOnly:
+        return "an ID3v2 tag without audio";
+    case Kind::MpegAudio:
+        if (content.header)
+            return content.header->describe();
+        break;
+    case Kind::Unknown:
+    case Kind::ReadError:
+        break;
+    }
+    return "no MPEG audio frame";
+}
+inline std::string notLayer3Mp3(std::string_view name, const FileContent& content)
+{
+    return notLayer3Mp3(name, whatFileHolds(content));
+}
+// Set Tag's refusal, with what the file holds instead: "Not an MP3 file: cover.jpg (a JPEG picture)".
+inline std::string notAnMp3File(std::string_view name, const FileContent& content)
+{
+    return withReason(notAnMp3File(name), whatFileHolds(content));
 }
 inline std::string notSameFormat(std::string_view first, std::string_view second)
 {

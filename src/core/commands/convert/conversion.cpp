@@ -119,7 +119,7 @@ struct StreamHeaderFacts {
 bool streamFacts(File& in, std::int64_t length, std::int64_t tagSize, StreamHeaderFacts& facts)
 {
     FileHead head(in);
-    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
+    const StreamStart start = locateStream(head, length);
     if (start.kind == StreamStart::Kind::ReadError)
         return false;
     if (start.kind != StreamStart::Kind::Found)
@@ -268,10 +268,10 @@ ConversionPlan planExtract(const std::filesystem::path& folder, const std::strin
         return stop(refused(messages::tooShort(name)));
 
     FileHead head(in);
-    const StreamStart stream = locateStream(head, length, PlainStream::Searched);
+    const StreamStart stream = locateExtractedStream(head, length);
     if (stream.kind == StreamStart::Kind::ReadError)
         return stop(openFailed(name));
-    if (stream.kind == StreamStart::Kind::NotStandard)
+    if (stream.kind == StreamStart::Kind::NotFound)
         return stop(refused(messages::notStandard(name)));
     // An ID3v2 tag that opens the data goes out with the stream and whatever
     // lies between them, so that wrapping and extracting give a file back as it was.

@@ -3,6 +3,7 @@
 #include "commands/editor/loadedstream.h"
 
 #include "texts/messages.h"
+#include "formats/content/filecontent.h"
 #include "formats/id3v1/id3v1.h"
 #include "formats/riff/mp3data.h"
 #include "formats/mpeg/mp3frame.h"
@@ -19,8 +20,6 @@ namespace {
 
 // Shorter files cannot hold a standard stream worth editing.
 constexpr std::int64_t MinimumFileSize = StreamSearchWindow;
-
-constexpr std::string_view NoFrameFound = "no MPEG audio frame";
 
 StreamLoadResult refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
@@ -87,14 +86,18 @@ StreamLoadResult loadStream(const std::filesystem::path& folder, const std::stri
     if (length < MinimumFileSize)
         return refused(messages::emptyOrNotStandardMp3(name));
 
-    // A leading ID3v2 tag is not part of the stream: the offset lies behind it.
+    // ID3v2 tags and junk are not part of the stream: the offset lies behind them.
     FileHead head(loaded.file);
-    const StreamStart start = locateStream(head, length, PlainStream::AtDataStart);
+    const StreamStart start = locateStream(head, length);
     switch (start.kind) {
     case StreamStart::Kind::ReadError:
         return refused(messages::cannotBeOpened(name));
-    case StreamStart::Kind::NotStandard:
-        return refused(messages::notLayer3Mp3(name, NoFrameFound));
+    case StreamStart::Kind::NotFound: {
+        const FileContent content = describeContent(head, length);
+        if (content.kind == FileContent::Kind::ReadError)
+            return refused(messages::cannotBeOpened(name));
+        return refused(messages::notLayer3Mp3(name, content));
+    }
     case StreamStart::Kind::Found:
         break;
     }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "formats/content/filecontent.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,13 +24,14 @@ struct TaggedFileStart {
     bool id3v2Overreaches = false;
     // A wave file ("RIFF"): nothing may stand in front of its header.
     bool wave = false;
+    // What a file that is NotAudio holds instead.
+    FileContent content;
 };
 
-// Only a file that holds MPEG audio is tagged: a wave file of MPEG audio,
-// one that already ends in an ID3v1 tag, or one where two MPEG frame headers
-// follow each other within 64 KiB behind its ID3v2 tags and any junk (a
-// header right there, or one whose frame ends the file, stands alone). An
-// ID3v2 tag alone, a JPEG, a playlist or a PCM wave file does not.
+// Only a file that holds MPEG audio is tagged: one that already ends in an
+// ID3v1 tag, or one whose Layer III stream the editor would find (in a plain
+// file or a wave file's payload, behind ID3v2 tags and junk). An ID3v2 tag
+// alone, a JPEG, a playlist or a PCM wave file does not.
 TaggedFileStart readTaggedFileStart(File& file, std::int64_t length, bool endsInTag);
 
 }  // namespace kelbrin

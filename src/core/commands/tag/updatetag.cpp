@@ -258,7 +258,7 @@ FileOutcome openForTag(const std::filesystem::path& path, File::Mode mode, const
     if (start.kind == TaggedFileStart::Kind::ReadError)
         return cannotTag(name, systemFailureReason());
     if (start.kind == TaggedFileStart::Kind::NotAudio)
-        return FileOutcome::refused(messages::notAnMp3File(name));
+        return FileOutcome::refused(messages::notAnMp3File(name, start.content));
     reading.id3v2Tag = std::move(start.id3v2Tag);
     reading.id3v2Overreaches = start.id3v2Overreaches;
     reading.wave = start.wave;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr char RiffIdentifier[] = "RIFF";
 constexpr char WaveFormType[] = "WAVE";
+// A RIFF form that holds an MPEG stream in its data chunk, with no format chunk.
+constexpr char Mp3FormType[] = "RMP3";
 constexpr char FormatChunkId[] = "fmt ";
 constexpr char DataChunkId[] = "data";
 constexpr std::size_t IdentifierSize = 4;
@@ -75,40 +77,41 @@ DataStart locateDataStart(FileHead& file, std::int64_t length)
     using Kind = DataStart::Kind;
     std::array<std::byte, riff::FirstChunkOffset> riffHeader{};
     if (length < riff::FirstChunkOffset)
-        return {Kind::Plain, 0};
+        return {Kind::Plain, 0, std::nullopt};
     if (!readAt(file, 0, riffHeader.data(), riffHeader.size()))
-        return {Kind::ReadError, 0};
+        return {Kind::ReadError, 0, std::nullopt};
     if (!hasIdentifier(riffHeader.data(), RiffIdentifier))
-        return {Kind::Plain, 0};
-    if (!hasIdentifier(riffHeader.data() + riff::FormTypeOffset, WaveFormType))
-        return {Kind::NotMpeg, 0};
+        return {Kind::Plain, 0, std::nullopt};
+    const bool mp3Form = hasIdentifier(riffHeader.data() + riff::FormTypeOffset, Mp3FormType);
+    if (!mp3Form && !hasIdentifier(riffHeader.data() + riff::FormTypeOffset, WaveFormType))
+        return {Kind::NotMpeg, 0, std::nullopt};
 
     std::int64_t chunk = riff::FirstChunkOffset;
     for (int walked = 0; chunk + riff::ChunkHeaderSize <= length; ++walked) {
         if (walked == riff::MaxChunksBeforeData)
-            return {Kind::NotMpeg, 0};
+            return {Kind::NotMpeg, 0, std::nullopt};
         std::array<std::byte, riff::ChunkHeaderSize> header{};
         if (!readAt(file, chunk, header.data(), header.size()))
-            return {Kind::ReadError, 0};
+            return {Kind::ReadError, 0, std::nullopt};
         const std::int64_t payload = chunk + riff::ChunkHeaderSize;
         const std::int64_t size = littleEndian32(header.data() + IdentifierSize);
         if (hasIdentifier(header.data(), DataChunkId))
-            return {Kind::Wrapped, payload};
-        if (hasIdentifier(header.data(), FormatChunkId)) {
+            return {Kind::Wrapped, payload, std::nullopt};
+        if (!mp3Form && hasIdentifier(header.data(), FormatChunkId)) {
             std::array<std::byte, FormatTagSize> tag{};
             if (size < FormatTagSize || payload + FormatTagSize > length)
-                return {Kind::NotMpeg, 0};
+                return {Kind::NotMpeg, 0, std::nullopt};
             if (!readAt(file, payload, tag.data(), tag.size()))
-                return {Kind::ReadError, 0};
+                return {Kind::ReadError, 0, std::nullopt};
             const auto formatTag = static_cast<std::uint16_t>(
                 std::to_integer<unsigned>(tag[0]) | std::to_integer<unsigned>(tag[1]) << 8);
             if (formatTag != wave::MpegLayer3FormatTag)
-                return {Kind::NotMpeg, 0};
+                return {Kind::NotMpeg, 0, formatTag};
         }
         // Chunks of odd size are followed by a pad byte.
         chunk = payload + size + (size & 1);
     }
-    return {Kind::NotMpeg, 0};
+    return {Kind::NotMpeg, 0, std::nullopt};
 }
 
 std::int64_t findStandardSync(FileHead& file, std::int64_t from)
@@ -159,16 +162,32 @@ bool isLayer3FrameStart(FileHead& file, std::int64_t offset, std::int64_t length
     return following && isWalkableLayer3(*following) && following->sameStreamAs(*header);
 }
 
-std::int64_t findLayer3Start(FileHead& file, std::int64_t from, std::int64_t length)
+std::int64_t behindId3v2Tags(FileHead& file, std::int64_t offset, std::int64_t length)
 {
-    const std::int64_t last = std::min(length, from + StreamSearchWindow);
+    for (;;) {
+        const std::int64_t size = id3v2TagSizeAt(file, offset, length);
+        if (size <= 0)
+            return size < 0 ? size : offset;
+        offset += size;
+    }
+}
+
+namespace {
+
+// The first Layer III frame start that another frame follows, in the
+// `reach` positions from `from` on; SyncNotFound when there is none.
+std::int64_t findLayer3Start(FileHead& file, std::int64_t from, std::int64_t length, std::int64_t reach)
+{
+    const std::int64_t last = std::min(length, from + reach);
     for (std::int64_t offset = from; offset < last; ++offset)
         if (isLayer3FrameStart(file, offset, length, FrameConfirmation::NextFrame))
             return offset;
     return SyncNotFound;
 }
 
-StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
+// The container's data start and the tag that opens them; NotFound for a
+// RIFF file that holds no MPEG data.
+StreamStart containerData(FileHead& file, std::int64_t length)
 {
     using Kind = StreamStart::Kind;
     const DataStart data = locateDataStart(file, length);
@@ -176,7 +195,7 @@ StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
     case DataStart::Kind::ReadError:
         return {Kind::ReadError};
     case DataStart::Kind::NotMpeg:
-        return {Kind::NotStandard};
+        return {Kind::NotFound};
     case DataStart::Kind::Plain:
     case DataStart::Kind::Wrapped:
         break;
@@ -185,11 +204,43 @@ StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
     start.leadingTagSize = id3v2TagSizeAt(file, data.offset, length);
     if (start.leadingTagSize < 0)
         return {Kind::ReadError};
-    const std::int64_t behindTag = data.offset + start.leadingTagSize;
-    if (data.kind == DataStart::Kind::Plain && plain == PlainStream::AtDataStart) {
-        start.sync = behindTag;
+    return start;
+}
+
+}  // namespace
+
+StreamStart locateStream(FileHead& file, std::int64_t length)
+{
+    using Kind = StreamStart::Kind;
+    StreamStart start = containerData(file, length);
+    if (start.kind != Kind::Found)
+        return start;
+    const std::int64_t behindTags = behindId3v2Tags(file, start.dataStart, length);
+    if (behindTags < 0)
+        return {Kind::ReadError};
+    if (isLayer3FrameStart(file, behindTags, length, FrameConfirmation::HeaderAlone)) {
+        start.sync = behindTags;
         return start;
     }
+    start.sync = findLayer3Start(file, behindTags, length, FrameSearchReach);
+    // The standard frame start near the data start is the stream even where
+    // no second frame follows it, as it always was.
+    if (start.sync == SyncNotFound)
+        start.sync = findStandardSync(file, behindTags);
+    if (start.sync == SyncReadError)
+        return {Kind::ReadError};
+    if (start.sync == SyncNotFound)
+        return {Kind::NotFound};
+    return start;
+}
+
+StreamStart locateExtractedStream(FileHead& file, std::int64_t length)
+{
+    using Kind = StreamStart::Kind;
+    StreamStart start = containerData(file, length);
+    if (start.kind != Kind::Found)
+        return start;
+    const std::int64_t behindTag = start.dataStart + start.leadingTagSize;
     // A frame right where the data begin is the stream, whatever it
     // holds further on; elsewhere the standard frame start comes first,
     // then any Layer III frame that another one follows.
@@ -199,17 +250,17 @@ StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain)
     }
     start.sync = findStandardSync(file, behindTag);
     if (start.sync == SyncNotFound)
-        start.sync = findLayer3Start(file, behindTag, length);
+        start.sync = findLayer3Start(file, behindTag, length, StreamSearchWindow);
     if (start.sync == SyncReadError)
         return {Kind::ReadError};
     if (start.sync == SyncNotFound) {
         // Behind a tag that opens the data the stream may lie further on:
         // the tag and whatever follows it are the file that was wrapped.
-        if (start.leadingTagSize > 0 && plain == PlainStream::Searched) {
+        if (start.leadingTagSize > 0) {
             start.sync = behindTag;
             return start;
         }
-        return {Kind::NotStandard};
+        return {Kind::NotFound};
     }
     return start;
 }

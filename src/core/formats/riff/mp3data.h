@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kelbrin {
 
@@ -24,12 +25,14 @@ inline constexpr int MaxChunksBeforeData = 1024;
 struct DataStart {
     enum class Kind {
         Plain,       // no RIFF header: the data start at 0
-        Wrapped,     // the payload of a RIFF file's data chunk holding MPEG Layer 3
+        Wrapped,     // the payload of a data chunk holding MPEG audio: WAVE of format 0x0055, or RMP3
         NotMpeg,     // a RIFF file without a data chunk, or of another format
         ReadError,
     };
     Kind kind = Kind::ReadError;
     std::int64_t offset = 0;
+    // The format tag that made a wave file NotMpeg, where it had one.
+    std::optional<std::uint16_t> formatTag;
 };
 
 // A window of a file's bytes, starting with its first ones: a usual wave
@@ -57,8 +60,12 @@ private:
 // size fields which happen to hold stream bytes are never taken for the stream.
 DataStart locateDataStart(FileHead& file, std::int64_t length);
 
-// Standard streams are looked for in this many bytes from the data start.
+// Searches that the specification cuts at 100 bytes (extraction's) look at
+// this many positions from the data start.
 inline constexpr std::int64_t StreamSearchWindow = 100;
+// Junk, or an unknown container, may stand between the tags and the first
+// frame: the stream is looked for this far behind them.
+inline constexpr std::int64_t FrameSearchReach = 64 * 1024;
 
 inline constexpr std::int64_t SyncNotFound = -1;
 inline constexpr std::int64_t SyncReadError = -2;
@@ -73,34 +80,40 @@ std::int64_t findStandardSync(FileHead& file, std::int64_t from);
 // be read.
 std::int64_t id3v2TagSizeAt(FileHead& file, std::int64_t offset, std::int64_t length);
 
+// Where the bytes behind the ID3v2 tags that follow each other from
+// `offset` on begin (a doubled tag is two); -1 when the file cannot be read.
+std::int64_t behindId3v2Tags(FileHead& file, std::int64_t offset, std::int64_t length);
+
 // Whether a Layer III frame begins at `offset`: a header of a known frame
 // size, and with NextFrame also a header of the same stream right behind it
 // (or the end of the file).
 enum class FrameConfirmation { HeaderAlone, NextFrame };
 bool isLayer3FrameStart(FileHead& file, std::int64_t offset, std::int64_t length, FrameConfirmation confirmation);
 
-// The first Layer III frame start that another frame follows, in the
-// `StreamSearchWindow` positions from `from` on; SyncNotFound when there is none.
-std::int64_t findLayer3Start(FileHead& file, std::int64_t from, std::int64_t length);
-
 // Where a file's stream begins, behind its container and behind an ID3v2 tag
 // that opens the container's data.
 struct StreamStart {
-    enum class Kind { Found, NotStandard, ReadError };
-    Kind kind = Kind::NotStandard;
+    enum class Kind { Found, NotFound, ReadError };
+    Kind kind = Kind::NotFound;
     std::int64_t dataStart = 0;      // where the container's data begin: 0 for a plain file
-    std::int64_t leadingTagSize = 0; // an ID3v2 tag at `dataStart`, or 0
+    std::int64_t leadingTagSize = 0; // the first ID3v2 tag at `dataStart`, or 0
     std::int64_t sync = 0;           // the stream's first frame
 };
 
-// Whether the stream of a plain file is taken to begin right behind its data
-// start (as the editor takes it) or searched for there (as extraction does).
-enum class PlainStream { AtDataStart, Searched };
+// The one search for a Layer III stream, which every command that reads a
+// stream uses: behind the container's header and any ID3v2 tags, a Layer
+// III header right there, else the first of two frame headers of one
+// stream in a row (a frame that ends the file counts as followed) within
+// `FrameSearchReach`. A header right behind the tags stands alone, so that
+// a standard stream begins where its file does, and so does the standard
+// frame start in the `StreamSearchWindow` bytes behind them.
+StreamStart locateStream(FileHead& file, std::int64_t length);
 
-// The stream of a wrapped file is searched for in the `StreamSearchWindow`
-// bytes behind the data start and its leading tag: a Layer III frame right
-// there, else the standard frame start, else any Layer III frame start. For
-// extraction, a leading tag alone marks the start of what was wrapped.
-StreamStart locateStream(FileHead& file, std::int64_t length, PlainStream plain);
+// What "to Mp3" copies out of a wave file, so that it gives back what was
+// wrapped: in the `StreamSearchWindow` bytes behind the data start and its
+// leading tag, a Layer III frame right there, else the standard frame start,
+// else any Layer III frame start that another follows; a leading tag alone
+// also marks the start of what was wrapped.
+StreamStart locateExtractedStream(FileHead& file, std::int64_t length);
 
 }  // namespace kelbrin
