@@ -2,6 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/mpeg/lamecrc.h"
 
+#include "formats/mpeg/framecrc.h"
+#include "formats/mpeg/vbrheader.h"
+#include "decoded.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -61,3 +65,47 @@ TEST(LameCrc, AgreesWithTheDefinitionAtEveryLengthAndAlignment)
         pieces = lameCrc(all.subspan(at, std::min(piece, all.size() - at)), pieces);
     EXPECT_EQ(pieces, bitByBit(data));
 }
+
+#ifndef _WIN32
+// Frames with a CRC: lame's own CRCs are the judge of ours, and a header
+// frame whose marker changes keeps a CRC that holds.
+TEST(FrameCrc, AgreesWithTheEncoderAndFollowsAChangedMarker)
+{
+    if (!test::haveSongTools())
+        GTEST_SKIP() << "sox and lame are needed to make the song";
+    test::TempFolder folder;
+    for (const char* options : {"-p -b 128", "-p -m m -b 64", "-p -b 32 --resample 22.05"}) {
+        SCOPED_TRACE(options);
+        ASSERT_TRUE(test::makeSong(folder / "crc.mp3", 1.0, options));
+        const test::Bytes song = folder.read("crc.mp3");
+        const std::optional<FrameHeader> first = parseFrameHeader(song);
+        ASSERT_TRUE(first && first->hasCrc);
+        int frames = 0;
+        for (std::size_t at = 0; at + 4 <= song.size();) {
+            const std::span<const std::byte> frame(song.data() + at, song.size() - at);
+            const std::optional<FrameHeader> header = parseFrameHeader(frame);
+            if (!header || header->frameSize() == 0 || at + header->frameSize() > song.size())
+                break;
+            const auto stored = static_cast<std::uint16_t>(std::to_integer<unsigned>(frame[4]) << 8 | std::to_integer<unsigned>(frame[5]));
+            EXPECT_EQ(frameCrc(frame, *header), stored) << "frame at " << at;
+            at += header->frameSize();
+            ++frames;
+        }
+        EXPECT_GT(frames, 10);
+
+        // A header frame whose "Info" turns into "Xing".
+        std::vector<std::byte> headerFrame(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(first->frameSize()));
+        const std::optional<VbrHeader> vbr = readVbrHeader(headerFrame, *first);
+        if (!vbr)
+            continue;   // lame leaves the header out where the frame is too small for it
+        EXPECT_EQ(vbr->kind, VbrHeader::Kind::Info);
+        StreamTotals totals;
+        totals.variableRate = true;
+        rewriteVbrHeader(headerFrame, *vbr, totals);
+        EXPECT_EQ(readVbrHeader(headerFrame, *first)->kind, VbrHeader::Kind::Xing);
+        const auto stored = static_cast<std::uint16_t>(std::to_integer<unsigned>(headerFrame[4]) << 8
+                                                       | std::to_integer<unsigned>(headerFrame[5]));
+        EXPECT_EQ(frameCrc(headerFrame, *first), stored);
+    }
+}
+#endif

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/mpeg/vbrheader.h"
 
+#include "formats/mpeg/framecrc.h"
 #include "formats/mpeg/lamecrc.h"
 
 #include <algorithm>
@@ -112,8 +113,10 @@ void rewriteVbrHeader(std::span<std::byte> frame, const VbrHeader& vbr, const St
 {
     if (vbr.kind == VbrHeader::Kind::Vbri)
         return;
-    if (vbr.kind == VbrHeader::Kind::Info && totals.variableRate)
+    if (vbr.kind == VbrHeader::Kind::Info && totals.variableRate) {
         std::memcpy(frame.data() + vbr.markerOffset, XingMarker, xing::MarkerSize);
+        restoreFrameCrc(frame);
+    }
     std::size_t field = vbr.markerOffset + xing::MarkerSize + xing::FlagsSize;
     if (vbr.flags & xing::FramesFlag) {
         storeBigEndian(frame, field, totals.frames, xing::FieldSize);
