@@ -44,7 +44,7 @@ _kelbrin_cli()
             tag) options+=" --artist --album --year --comment --keep-title --clear-others --previous --add-id3v2" ;;
             m3u) options+=" --artist" ;;
             remove-mark) options+=" --mark" ;;
-            length) options="-r --recursive -q --quiet -h --help" ;;
+            length) options="--json -r --recursive -q --quiet -h --help" ;;
             show) options="--json -r --recursive -q --quiet -h --help" ;;
             cut) options="--gapless --bytes --mp3 --output -n --dry-run -v --verbose -q --quiet -h --help" ;;
             join) options="--gapless --bytes --mp3 --adjust --output -n --dry-run -v --verbose -q --quiet -h --help" ;;

@@ -30,6 +30,7 @@ complete -c kelbrin-cli -n "__fish_seen_subcommand_from tag" -l clear-others -d 
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from tag" -l previous -d 'Accepted; fields not given are kept anyway'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from tag" -l add-id3v2 -d 'Give a file without an ID3v2 tag a new one'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from show" -l json -d 'Print the tags as JSON'
+complete -c kelbrin-cli -n "__fish_seen_subcommand_from length" -l json -d 'Print the lengths as JSON'
 complete -c kelbrin-cli -x -n "__fish_seen_subcommand_from remove-mark" -l mark -a "'!' '!!s'" -d 'The mark to remove'
 complete -c kelbrin-cli -r -n "__fish_seen_subcommand_from cut join" -l output -d 'The name of the output'
 complete -c kelbrin-cli -n "__fish_seen_subcommand_from join" -l adjust -d 'Byte join: the second file overlaps the end of the first'
