@@ -43,7 +43,7 @@ struct LoadedStream {
     bool isStandard() const { return standard; }
     std::int64_t milliseconds(LengthKind kind) const
     {
-        return standard && (kind == LengthKind::ByteRate || !frames) ? byteRateMilliseconds : playingMilliseconds;
+        return standard && kind == LengthKind::ByteRate ? byteRateMilliseconds : playingMilliseconds;
     }
 };
 

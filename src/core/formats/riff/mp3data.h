@@ -60,8 +60,8 @@ private:
 // size fields which happen to hold stream bytes are never taken for the stream.
 DataStart locateDataStart(FileHead& file, std::int64_t length);
 
-// Searches that the specification cuts at 100 bytes (extraction's) look at
-// this many positions from the data start.
+// Extraction looks for the standard frame start at this many positions
+// from the data start, as it always has.
 inline constexpr std::int64_t StreamSearchWindow = 100;
 // Junk, or an unknown container, may stand between the tags and the first
 // frame: the stream is looked for this far behind them.
