@@ -42,9 +42,11 @@ struct GaplessCutPlan {
 // and that frame in turn needs the overlap of the frame before it (MPEG-2
 // and 2.5 have one granule a frame). Those lead-in frames may take their
 // audio data from frames before them (the bit reservoir): a silent frame in
-// front carries those bytes. So the delay field only ever has to cover the
-// silent frame, two lead-in frames and the part of a frame before the cut
-// (at most 4078 samples of 4095), however far the reservoir reaches back.
+// front carries those bytes. More silent frames before it, or a longer
+// lead-in, keep the cut's frame at its place in mpg123's cycle (below); so
+// the delay field only ever has to cover a few frames and the part of a
+// frame before the cut (at most 4078 samples of 4095), however far the
+// reservoir reaches back.
 std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& stream, std::int64_t milliseconds,
                                              std::span<std::byte> buffer);
 
