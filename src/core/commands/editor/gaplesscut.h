@@ -52,10 +52,12 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
 
 namespace layer3 {
 inline constexpr std::int64_t GranuleSamples = 576;
-// mpg123 rounds a granule's samples in one of four ways, by how many
-// granules it decoded before (its synthesis window turns through them): a
-// part decodes like the whole only where each frame keeps its place in that
-// cycle. Other decoders do not care.
+// mpg123 rounds a granule's samples by how many granules it decoded before
+// (its synthesis window turns through them): a part decodes like the whole
+// only where each frame keeps its place in that turn. Four granules make
+// one in MPEG-1, where that holds exactly; MPEG-2 and 2.5 parts still differ
+// from the whole by one step in a few samples after some cuts. Other
+// decoders do not care.
 inline constexpr std::int64_t DecoderCycleGranules = 4;
 }  // namespace layer3
 
