@@ -523,4 +523,53 @@ TEST(StandardStreamWithInfoHeader, CutAndJoinRewriteTheHeaderAndKeepEveryOtherBy
 #endif
 }
 
+namespace {
+
+// The length mutagen reads from a file's first frame, in milliseconds; -1 when it cannot.
+std::int64_t mutagenMilliseconds(const std::filesystem::path& file)
+{
+    const std::filesystem::path out = file.string() + ".length";
+    if (!run("/usr/bin/python3 -c 'import sys, mutagen.mp3; print(round(mutagen.mp3.MP3(sys.argv[1]).info.length * 1000))' "
+             + quotedPath(file) + " > " + quotedPath(out) + " 2>/dev/null"))
+        return -1;
+    std::ifstream in(out);
+    std::int64_t milliseconds = -1;
+    in >> milliseconds;
+    return milliseconds;
+}
+
+}  // namespace
+
+TEST(StandardStreamWithInfoHeader, APartOfAnyLengthStatesItsOwnLength)
+{
+    if (!haveTools() || !run("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1"))
+        GTEST_SKIP() << "sox and lame make the song, mutagen reads the parts' headers";
+    TempFolder folder;
+    ASSERT_TRUE(encode(folder, Settings[1]));
+    ASSERT_NEAR(static_cast<double>(mutagenMilliseconds(folder / "cbr128.mp3")), SongSeconds * 1000, 60);
+    CopyBuffer buffer = makeCopyBuffer();
+    // Parts that end inside the 417-byte header frame, and just behind it.
+    const std::int64_t cuts[] = {10, 20, 26, 27, 100};
+    for (const bool plainMp3 : {true, false}) {
+        for (const std::int64_t cut : cuts) {
+            SCOPED_TRACE(std::string(plainMp3 ? "mp3" : "wave") + " part 1 of " + std::to_string(cut) + " ms");
+            FilePair pair;
+            ASSERT_TRUE(pair.load(folder.path(), "cbr128.mp3", {}).loaded);
+            ASSERT_TRUE(pair.file(0)->isStandard());
+            char position[16];
+            std::snprintf(position, sizeof position, " 0:00,%03lld", static_cast<long long>(cut));
+            const EditStyle style{.gapless = false, .plainMp3 = plainMp3};
+            ASSERT_TRUE(runCut(pair, "part", position, buffer, nullptr, EditReach::Write, style).succeeded());
+            pair.close();
+            const std::string first = plainMp3 ? "part1.mp3" : unwrapped(folder, "part1.wav");
+            EXPECT_EQ(static_cast<std::int64_t>(folder.read(first).size()), cut * 16);
+            // Its whole frames' length, the encoder's delay and padding left
+            // out: nothing, or a frame or so.
+            const std::int64_t milliseconds = mutagenMilliseconds(folder / first);
+            EXPECT_GE(milliseconds, 0);
+            EXPECT_LE(milliseconds, cut);
+        }
+    }
+}
+
 #endif

@@ -25,13 +25,15 @@ bool makeSong(const std::filesystem::path& file, double seconds, const std::stri
                     + shellQuoted(file));
 }
 
-Decoded decode(const std::filesystem::path& file)
+namespace {
+
+// Runs `decoder` FILE `output` with its standard output as the samples.
+Decoded decodeBy(const std::string& decoder, const std::filesystem::path& file, const std::string& output)
 {
     const std::filesystem::path pcm = file.string() + ".pcm";
     const std::filesystem::path errors = file.string() + ".err";
     Decoded decoded;
-    decoded.ran = runShell("ffmpeg -v error -y -i " + shellQuoted(file) + " -f s16le " + shellQuoted(pcm) + " 2>"
-                           + shellQuoted(errors));
+    decoded.ran = runShell(decoder + " " + shellQuoted(file) + " " + output + " >" + shellQuoted(pcm) + " 2>" + shellQuoted(errors));
     std::ifstream in(pcm, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     decoded.pcm.resize(bytes.size());
@@ -43,5 +45,14 @@ Decoded decode(const std::filesystem::path& file)
     std::filesystem::remove(errors, ignored);
     return decoded;
 }
+
+}  // namespace
+
+Decoded decode(const std::filesystem::path& file) { return decodeBy("ffmpeg -v error -i", file, "-f s16le -"); }
+
+bool haveMpg123() { return runShell("command -v mpg123 >/dev/null"); }
+
+// Raw output keeps the stream's rate and channels; gapless is mpg123's default.
+Decoded decodeWithMpg123(const std::filesystem::path& file) { return decodeBy("mpg123 -q --gapless -e s16 -s", file, ""); }
 
 }  // namespace kelbrin::test

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-// MP3 files as independent programs read them: ffmpeg decodes, lame and sox
+// MP3 files as independent programs read them: ffmpeg and mpg123 decode, lame and sox
 // make songs, mutagen reads ID3v2 tags. Tests skip where they are missing.
 namespace kelbrin::test {
 
@@ -25,5 +25,10 @@ struct Decoded {
     bool ran = false;
 };
 Decoded decode(const std::filesystem::path& file);
+
+// A second judge: mpg123, gapless (it honours the LAME header's delay and
+// padding), at the stream's own rate and channel count, 16 bits.
+bool haveMpg123();
+Decoded decodeWithMpg123(const std::filesystem::path& file);
 
 }  // namespace kelbrin::test

@@ -5,8 +5,10 @@
 #include "commands/editor/gaplesstimeline.h"
 #include "formats/mpeg/infoframe.h"
 #include "formats/mpeg/reservoir.h"
+#include "formats/mpeg/vbrheader.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace kelbrin {
 
@@ -14,6 +16,11 @@ namespace {
 
 // Frames before the cut's frame that part 2 decodes without playing them.
 constexpr std::int64_t LeadInFrames = 2;
+// An MPEG-1 frame's two granules are lead-in enough where two frames would
+// take the delay field past its end.
+constexpr std::int64_t ShortestLeadIn = 1;
+// Lead-ins longer than needed that keep the cut's frame in step (below).
+constexpr std::int64_t LongestLeadIn = LeadInFrames + 4;
 // Frames looked at on either side of where part 2 begins for the reservoir:
 // more than the lowest bit rate needs to span the furthest reach.
 constexpr std::int64_t ReservoirFrames = 16;
@@ -49,7 +56,54 @@ std::vector<std::byte> concat(std::vector<std::byte> a, const std::vector<std::b
     return a;
 }
 
+std::vector<std::byte> repeated(const std::vector<std::byte>& frame, std::int64_t times)
+{
+    std::vector<std::byte> frames;
+    for (std::int64_t i = 0; i < times; ++i)
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    return frames;
+}
+
+// Where part 2 begins: `silent` frames of silence, then the stream's frames
+// from `leadIn` on.
+struct SecondStart {
+    std::int64_t silent = 0;
+    std::int64_t leadIn = 0;
+};
+
+// The first start that keeps the cut's frame in step with the whole's decode
+// and lets the delay field skip everything before the cut. Only the first
+// frame of a stream needs no reservoir, so only there can the silent frames
+// be left out.
+std::optional<SecondStart> secondStart(std::int64_t cutFrame, std::int64_t intoFrame, std::int64_t samplesPerFrame,
+                                       std::int64_t cycle)
+{
+    for (const std::int64_t wanted : {LeadInFrames, LeadInFrames + 1, LeadInFrames + 2, LeadInFrames + 3,
+                                      LongestLeadIn, ShortestLeadIn}) {
+        SecondStart start;
+        start.leadIn = std::max<std::int64_t>(0, cutFrame - wanted);
+        const std::int64_t atLeast = start.leadIn == 0 ? 0 : 1;
+        // Silent frames count in the decoder's cycle as any other.
+        start.silent = atLeast + ((start.leadIn - atLeast) % cycle + cycle) % cycle;
+        const std::int64_t delay =
+            (start.silent + cutFrame - start.leadIn) * samplesPerFrame + intoFrame - mpeg::DecoderDelay;
+        if (delay < 0 && start.leadIn == 0)
+            start.silent += cycle;
+        const std::int64_t skipped =
+            (start.silent + cutFrame - start.leadIn) * samplesPerFrame + intoFrame - mpeg::DecoderDelay;
+        if (skipped >= 0 && skipped <= xing::MaxGap)
+            return start;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::int64_t decoderCycleFrames(const FrameHeader& header)
+{
+    const std::int64_t granules = header.samplesPerFrame() / layer3::GranuleSamples;
+    return std::max<std::int64_t>(1, layer3::DecoderCycleGranules / granules);
+}
 
 std::vector<std::byte> gaplessHeaderFrame(File& file, const MpegStream& stream, std::span<const std::byte> model)
 {
@@ -70,15 +124,19 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
         return plan;
     }
     const std::int64_t samplesPerFrame = stream.first.samplesPerFrame();
+    const std::int64_t cycle = decoderCycleFrames(stream.first);
     // The cut as an index of the decoder's output.
     const std::int64_t output = cut + timeline.skipped;
     const std::int64_t cutFrame = output / samplesPerFrame;
     const std::int64_t intoFrame = output % samplesPerFrame;
     const std::int64_t firstFrames = cutFrame + (intoFrame > 0 ? 1 : 0);
-    const std::int64_t leadIn = std::max<std::int64_t>(0, cutFrame - LeadInFrames);
+    const std::optional<SecondStart> second = secondStart(cutFrame, intoFrame, samplesPerFrame, cycle);
+    if (!second)
+        return std::nullopt;
+    const std::int64_t leadIn = second->leadIn;
 
     const std::int64_t windowStart = std::max<std::int64_t>(0, leadIn - ReservoirFrames);
-    const std::int64_t windowEnd = std::max(std::max(firstFrames, MinimumFrames) + 1, leadIn + ReservoirFrames);
+    const std::int64_t windowEnd = std::max(std::max(firstFrames, MinimumFrames) + 2, leadIn + ReservoirFrames);
     std::optional<FrameRun> run = audioFrameRun(file, stream, windowStart, windowEnd - windowStart, buffer);
     if (!run)
         return std::nullopt;
@@ -92,19 +150,20 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     const StreamFrame& model = run->frames[leadInIndex];
 
     const std::vector<std::byte> header = gaplessHeaderFrame(file, stream, model.bytes);
+    const std::vector<std::byte> silence = silentFrame(model.bytes, {});
     const std::vector<std::byte> carrier = silentFrame(model.bytes, reservoirBefore(run->frames, leadInIndex));
-    if (header.empty() || carrier.empty())
+    if (header.empty() || carrier.empty() || silence.empty())
         return std::nullopt;
-    const int spf = static_cast<int>(samplesPerFrame);
 
     GaplessPart& first = plan.parts[0];
     first.head = header;
     first.delay = stream.delay();
     if (!statesGaps(stream)) {
-        // The 12-bit delay field cannot be negative: a silent frame in front
-        // lets it skip no more than the stream's own samples.
-        first.head = concat(header, silentFrame(model.bytes, {}));
-        first.delay = spf - mpeg::DecoderDelay;
+        // The 12-bit delay field cannot be negative: silent frames in front,
+        // a whole cycle of them, let it skip no more than the stream's own
+        // samples.
+        first.head = concat(header, repeated(silence, cycle));
+        first.delay = static_cast<int>(cycle * samplesPerFrame) - mpeg::DecoderDelay;
     }
     // Decoders take a stream of a single audio frame for no stream at all:
     // such a part 1 gets the next frame too, and the padding to drop it.
@@ -113,14 +172,17 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     first.count = at(firstTaken) - stream.audioStart;
     first.padding = static_cast<int>(firstTaken * samplesPerFrame - output) + mpeg::DecoderDelay;
 
-    GaplessPart& second = plan.parts[1];
-    second.head = concat(header, carrier);
-    second.from = at(leadIn);
-    second.count = stream.end - second.from;
-    second.delay = static_cast<int>((1 + cutFrame - leadIn) * samplesPerFrame + intoFrame) - mpeg::DecoderDelay;
+    GaplessPart& rest = plan.parts[1];
+    rest.head = header;
+    if (second->silent > 0)
+        rest.head = concat(concat(header, repeated(silence, second->silent - 1)), carrier);
+    rest.from = at(leadIn);
+    rest.count = stream.end - rest.from;
+    rest.delay = static_cast<int>((second->silent + cutFrame - leadIn) * samplesPerFrame + intoFrame)
+        - mpeg::DecoderDelay;
     // A stream without gaps plays to its end: a padding of the decoder's
     // own delay says so.
-    second.padding = statesGaps(stream) ? stream.padding() : mpeg::DecoderDelay;
+    rest.padding = statesGaps(stream) ? stream.padding() : mpeg::DecoderDelay;
     return plan;
 }
 

@@ -14,8 +14,8 @@ namespace kelbrin {
 
 class File;
 
-// One part of a gapless cut: `head` (a header frame, and a silent frame
-// where the part needs one), then `count` bytes of the input from `from`,
+// One part of a gapless cut: `head` (a header frame, and silent frames
+// where the part needs them), then `count` bytes of the input from `from`,
 // with the delay and padding that make a gapless decoder play exactly the
 // part's samples.
 struct GaplessPart {
@@ -42,11 +42,27 @@ struct GaplessCutPlan {
 // and that frame in turn needs the overlap of the frame before it (MPEG-2
 // and 2.5 have one granule a frame). Those lead-in frames may take their
 // audio data from frames before them (the bit reservoir): a silent frame in
-// front carries those bytes. So the delay field only ever has to cover the
-// silent frame, two lead-in frames and the part of a frame before the cut
-// (at most 4078 samples of 4095), however far the reservoir reaches back.
+// front carries those bytes. More silent frames before it, or a longer
+// lead-in, keep the cut's frame at its place in mpg123's cycle (below); so
+// the delay field only ever has to cover a few frames and the part of a
+// frame before the cut (at most 4078 samples of 4095), however far the
+// reservoir reaches back.
 std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& stream, std::int64_t milliseconds,
                                              std::span<std::byte> buffer);
+
+namespace layer3 {
+inline constexpr std::int64_t GranuleSamples = 576;
+// mpg123 rounds a granule's samples by how many granules it decoded before
+// (its synthesis window turns through them): a part decodes like the whole
+// only where each frame keeps its place in that turn. Four granules make
+// one in MPEG-1, where that holds exactly; MPEG-2 and 2.5 parts still differ
+// from the whole by one step in a few samples after some cuts. Other
+// decoders do not care.
+inline constexpr std::int64_t DecoderCycleGranules = 4;
+}  // namespace layer3
+
+// The frames in one turn of that cycle: two in MPEG-1, four in MPEG-2 and 2.5.
+std::int64_t decoderCycleFrames(const FrameHeader& header);
 
 // The header frame a gapless output of `stream` starts with: the stream's
 // own where it states delay and padding, else a new one. `model` is a frame

@@ -12,14 +12,32 @@ namespace kelbrin {
 
 namespace {
 
-// A second part's lead-in: the frames before the cut's frame, and the cut's
-// frame itself when the cut falls inside it. Its delay tells how many: the
-// silent frame, the lead-in and the samples of the cut's frame before the cut.
-std::int64_t leadInFrames(const MpegStream& stream)
+// The frames a second part decodes before the cut's frame: its silent
+// frames and its lead-in. Its delay tells how many, with the samples of the
+// cut's frame before the cut.
+struct FramesBeforeCut {
+    std::int64_t whole = 0;
+    bool cutInsideFrame = false;
+};
+
+FramesBeforeCut framesBeforeCut(const MpegStream& stream)
 {
     const std::int64_t samplesPerFrame = stream.first.samplesPerFrame();
     const std::int64_t skipped = stream.delay() + mpeg::DecoderDelay;
-    return skipped / samplesPerFrame - 1 + (skipped % samplesPerFrame > 0 ? 1 : 0);
+    return {skipped / samplesPerFrame, skipped % samplesPerFrame > 0};
+}
+
+bool sameBytes(File& first, std::int64_t firstAt, File& second, std::int64_t secondAt, std::int64_t count,
+               bool& readFailed)
+{
+    std::vector<std::byte> mine(static_cast<std::size_t>(count));
+    std::vector<std::byte> theirs(mine.size());
+    if (first.readAt(firstAt, mine.data(), mine.size()) != count
+        || second.readAt(secondAt, theirs.data(), theirs.size()) != count) {
+        readFailed = true;
+        return false;
+    }
+    return mine == theirs;
 }
 
 }  // namespace
@@ -34,26 +52,33 @@ std::optional<std::int64_t> secondStreamFrom(File& first, const MpegStream& firs
         statesGaps(firstStream)
             ? std::max(0, firstStream.padding() - mpeg::DecoderDelay) / firstStream.first.samplesPerFrame()
             : 0;
-    const std::int64_t leadIn = leadInFrames(secondStream) + behindCut;
-    if (leadIn < 1)
+    const FramesBeforeCut before = framesBeforeCut(secondStream);
+    // Past the cut's frame, the frames that part 1 holds as well.
+    const std::int64_t shared = (before.cutInsideFrame ? 1 : 0) + behindCut;
+    if (before.whole + shared < 1)
         return secondStream.audioStart;
-    const std::optional<FrameRun> run = audioFrameRun(second, secondStream, 0, leadIn + 1, buffer);
+    const std::optional<FrameRun> run = audioFrameRun(second, secondStream, 0, before.whole + shared, buffer);
     if (!run)
         return std::nullopt;
-    if (static_cast<std::int64_t>(run->frames.size()) != leadIn + 1
-        || !isSilentFrame(run->frames[0].bytes, run->frames[0].header))
+    if (static_cast<std::int64_t>(run->frames.size()) != before.whole + shared)
         return secondStream.audioStart;
-    const std::int64_t leadInStart = run->frames[1].offset;
-    const std::int64_t leadInBytes = run->end - leadInStart;
-    if (leadInBytes > firstStream.end - firstStream.audioStart)
-        return secondStream.audioStart;
-    // Taken once only when File 1 ends with those very frames.
-    std::vector<std::byte> mine(static_cast<std::size_t>(leadInBytes));
-    std::vector<std::byte> theirs(mine.size());
-    if (first.readAt(firstStream.end - leadInBytes, mine.data(), mine.size()) != leadInBytes
-        || second.readAt(leadInStart, theirs.data(), theirs.size()) != leadInBytes)
-        return std::nullopt;
-    return mine == theirs ? run->end : secondStream.audioStart;
+    // Silent frames lead the part where it starts past the stream's first
+    // frame; the frames behind them are File 1's last ones, taken once only.
+    std::int64_t silent = 0;
+    while (silent < before.whole && isSilentFrame(run->frames[silent].bytes, run->frames[silent].header))
+        ++silent;
+    for (std::int64_t s = silent; s >= 0; --s) {
+        const std::int64_t leadInStart = run->frames[static_cast<std::size_t>(s)].offset;
+        const std::int64_t leadInBytes = run->end - leadInStart;
+        if (leadInBytes > firstStream.end - firstStream.audioStart)
+            continue;
+        bool readFailed = false;
+        if (sameBytes(first, firstStream.end - leadInBytes, second, leadInStart, leadInBytes, readFailed))
+            return run->end;
+        if (readFailed)
+            return std::nullopt;
+    }
+    return secondStream.audioStart;
 }
 
 }  // namespace kelbrin

@@ -269,6 +269,37 @@ std::optional<AudioFrameTotals> walkAudioFrames(File& file, std::int64_t start, 
     return totals;
 }
 
+// A part that ends inside its header frame holds no audio frame, yet the
+// header's fields that it does hold would claim the whole stream's: they
+// get the part's own figures (no frames, its bytes).
+bool rewriteCutShortHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps)
+{
+    std::vector<std::byte> bytes(static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(mpeg::MaxFrameSize), std::max<std::int64_t>(0, end - start))));
+    const std::int64_t read = file.readAt(start, bytes.data(), bytes.size());
+    if (read < static_cast<std::int64_t>(mpeg::FrameHeaderSize))
+        return read >= 0;
+    bytes.resize(static_cast<std::size_t>(read));
+    const std::optional<FrameHeader> header = parseFrameHeader(std::span<const std::byte>(bytes).first(mpeg::FrameHeaderSize));
+    if (!header || !isWalkableLayer3(*header) || header->frameSize() <= bytes.size())
+        return true;
+    // Read as a whole frame whose missing bytes are zero; only what the
+    // part holds is written back.
+    std::vector<std::byte> frame = bytes;
+    frame.resize(header->frameSize(), std::byte{0});
+    std::optional<VbrHeader> vbr = readVbrHeader(frame, *header);
+    if (!vbr || vbr->kind == VbrHeader::Kind::Vbri)
+        return true;
+    vbr->delay = gaps.delay.value_or(vbr->delay);
+    vbr->padding = gaps.padding.value_or(vbr->padding);
+    StreamTotals totals;
+    totals.bytes = static_cast<std::uint32_t>(bytes.size());
+    totals.delay = vbr->delay;
+    totals.padding = vbr->padding;
+    rewriteVbrHeader(frame, *vbr, totals);
+    return file.seek(start) && file.write(frame.data(), bytes.size());
+}
+
 }  // namespace
 
 std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std::int64_t end, GapsChange gaps,
@@ -276,8 +307,11 @@ std::optional<MpegStream> rewriteInfoHeader(File& file, std::int64_t start, std:
                                             const FrameTally* tally)
 {
     std::vector<std::byte> headerFrame = firstFrameBytes(file, start, end);
-    if (headerFrame.empty())
+    if (headerFrame.empty()) {
+        if (!rewriteCutShortHeader(file, start, end, gaps))
+            return std::nullopt;
         return MpegStream{};
+    }
     MpegStream stream;
     stream.first = *parseFrameHeader(headerFrame);
     stream.start = start;
