@@ -95,7 +95,7 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 bool haveTools() { return run("command -v sox >/dev/null && command -v lame >/dev/null"); }
 bool haveFfmpeg() { return run("command -v ffmpeg >/dev/null"); }
-bool haveMpg123() { return run("command -v mpg123 >/dev/null"); }
+bool mpg123Installed() { return run("command -v mpg123 >/dev/null"); }
 bool ffmpegEncodes(const std::string& options)
 {
     const std::string codec = options.substr(options.find("-c:a ") + 5, options.find(' ', options.find("-c:a ") + 5) - options.find("-c:a ") - 5);
@@ -209,7 +209,7 @@ TEST_P(EncodedSongs, EveryLengthIsWhatBothDecodersPlay)
     ASSERT_GE(decoded.samples, 0);
     EXPECT_EQ(stream.playingSamples(), decoded.samples);
     EXPECT_EQ(load.file->milliseconds(LengthKind::Playing), millisecondsOf(decoded.samples, stream.first.sampleRate));
-    if (haveMpg123()) {
+    if (mpg123Installed()) {
         const std::int64_t played = mpg123Samples(folder / name, stream.first.channels());
         EXPECT_NEAR(static_cast<double>(load.file->milliseconds(LengthKind::Playing)),
                     static_cast<double>(millisecondsOf(played, stream.first.sampleRate)), 1.0);

@@ -75,8 +75,6 @@ std::vector<std::string> makeStartCorpus(const std::filesystem::path& folder)
     return names;
 }
 
-bool haveMpg123() { return runShell("command -v mpg123 >/dev/null && command -v ffprobe >/dev/null"); }
-
 std::int64_t playedMilliseconds(const std::filesystem::path& file)
 {
     const std::filesystem::path pcm = file.string() + ".pcm";

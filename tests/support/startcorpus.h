@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "decoded.h"
 #include "testsupport.h"
 
 #include <cstdint>
@@ -21,8 +22,6 @@ bool haveMp3wrap();
 // file only where mp3wrap is installed); empty when sox or lame failed.
 std::vector<std::string> makeStartCorpus(const std::filesystem::path& folder);
 
-// Whether mpg123 (and ffprobe, for the rate) are installed.
-bool haveMpg123();
 // What mpg123, a gapless player, plays of `file`, in whole milliseconds; -1
 // when it cannot decode it. ffmpeg honours a LAME header only right behind
 // the ID3v2 tag, and so plays junk-led files with the encoder's delay and padding.
