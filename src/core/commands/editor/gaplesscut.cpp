@@ -8,7 +8,7 @@
 #include "formats/mpeg/vbrheader.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <vector>
 
 namespace kelbrin {
 
@@ -17,9 +17,13 @@ namespace {
 // Frames before the cut's frame that part 2 decodes without playing them.
 constexpr std::int64_t LeadInFrames = 2;
 // An MPEG-1 frame's two granules are lead-in enough where two frames would
-// take the delay field past its end.
+// take the delay field past its end, or keep the cut's frame out of step.
 constexpr std::int64_t ShortestLeadIn = 1;
-// Lead-ins longer than needed that keep the cut's frame in step (below).
+// Granules before the cut's frame that must decode right: the one before
+// it and the one whose overlap that one needs.
+constexpr std::int64_t LeadInGranules = 2;
+// Lead-ins longer than needed, tried where the shorter ones cannot keep the
+// cut's frame in step with the delay field's reach.
 constexpr std::int64_t LongestLeadIn = LeadInFrames + 4;
 // Frames looked at on either side of where part 2 begins for the reservoir:
 // more than the lowest bit rate needs to span the furthest reach.
@@ -66,43 +70,79 @@ std::vector<std::byte> repeated(const std::vector<std::byte>& frame, std::int64_
 
 // Where part 2 begins: `silent` frames of silence, then the stream's frames
 // from `leadIn` on.
+struct CutInFrames {
+    std::int64_t frame = 0;
+    std::int64_t intoFrame = 0;
+};
+
 struct SecondStart {
     std::int64_t silent = 0;
     std::int64_t leadIn = 0;
 };
 
-// The first start that keeps the cut's frame in step with the whole's decode
-// and lets the delay field skip everything before the cut. Only the first
-// frame of a stream needs no reservoir, so only there can the silent frames
-// be left out.
-std::optional<SecondStart> secondStart(std::int64_t cutFrame, std::int64_t intoFrame, std::int64_t samplesPerFrame,
-                                       std::int64_t cycle)
+// Granules that mpg123 decodes before the frame that holds the first sample
+// it plays, `playedFrame` frames into the stream: it skips all but the last
+// few frames before it.
+std::int64_t granulesDecodedBefore(std::int64_t playedFrame, std::int64_t frame, std::int64_t granulesPerFrame)
 {
-    for (const std::int64_t wanted : {LeadInFrames, LeadInFrames + 1, LeadInFrames + 2, LeadInFrames + 3,
-                                      LongestLeadIn, ShortestLeadIn}) {
+    const std::int64_t skipped = std::max<std::int64_t>(0, playedFrame - layer3::DecoderPreFrames);
+    return (frame - skipped) * granulesPerFrame;
+}
+
+// Where part 2 begins so that the delay field skips everything before the
+// cut, preferring a start that keeps the cut's frame in step with the
+// whole's decode (mpg123 decodes at most a few frames before it, so the
+// number of silent and lead-in frames, not where they sit, decides the step).
+// Only the first frame of a stream needs no reservoir, so only there can the
+// silent frames be left out. Without a start in step, the shortest that
+// fits.
+std::optional<SecondStart> secondStart(const CutInFrames& cut, std::int64_t samplesPerFrame,
+                                       std::int64_t wholePlayedFrame, std::int64_t cycleGranules)
+{
+    const std::int64_t granules = samplesPerFrame / layer3::GranuleSamples;
+    const std::int64_t wholeStep = granulesDecodedBefore(wholePlayedFrame, cut.frame, granules);
+    std::optional<SecondStart> fits;
+    std::vector<std::int64_t> leadIns;
+    for (std::int64_t frames = LeadInFrames; frames <= LongestLeadIn; ++frames)
+        leadIns.push_back(frames);
+    leadIns.push_back(ShortestLeadIn);
+    for (const std::int64_t wanted : leadIns) {
         SecondStart start;
-        start.leadIn = std::max<std::int64_t>(0, cutFrame - wanted);
-        const std::int64_t atLeast = start.leadIn == 0 ? 0 : 1;
-        // Silent frames count in the decoder's cycle as any other.
-        start.silent = atLeast + ((start.leadIn - atLeast) % cycle + cycle) % cycle;
-        const std::int64_t delay =
-            (start.silent + cutFrame - start.leadIn) * samplesPerFrame + intoFrame - mpeg::DecoderDelay;
-        if (delay < 0 && start.leadIn == 0)
-            start.silent += cycle;
-        const std::int64_t skipped =
-            (start.silent + cutFrame - start.leadIn) * samplesPerFrame + intoFrame - mpeg::DecoderDelay;
-        if (skipped >= 0 && skipped <= xing::MaxGap)
-            return start;
+        start.leadIn = std::max<std::int64_t>(0, cut.frame - wanted);
+        const std::int64_t leadInFrames = cut.frame - start.leadIn;
+        // Silent frames past the few that mpg123 decodes before the cut's
+        // frame change nothing of the step.
+        for (std::int64_t silent = start.leadIn == 0 ? 0 : 1; silent <= layer3::DecoderPreFrames + 1; ++silent) {
+            start.silent = silent;
+            const std::int64_t playedFrame = silent + leadInFrames;
+            const std::int64_t skipped = playedFrame * samplesPerFrame + cut.intoFrame - mpeg::DecoderDelay;
+            if (skipped < 0)
+                continue;
+            if (skipped > xing::MaxGap)
+                break;
+            if (!fits)
+                fits = start;
+            if (leadInFrames * granules < LeadInGranules && start.leadIn > 0)
+                continue;
+            const std::int64_t step = granulesDecodedBefore(playedFrame, playedFrame, granules);
+            if ((step - wholeStep) % cycleGranules == 0)
+                return start;
+        }
     }
-    return std::nullopt;
+    return fits;
 }
 
 }  // namespace
 
+std::int64_t decoderCycleGranules(const FrameHeader& header)
+{
+    return header.channels() == 1 ? layer3::MonoDecoderCycleGranules : layer3::StereoDecoderCycleGranules;
+}
+
 std::int64_t decoderCycleFrames(const FrameHeader& header)
 {
     const std::int64_t granules = header.samplesPerFrame() / layer3::GranuleSamples;
-    return std::max<std::int64_t>(1, layer3::DecoderCycleGranules / granules);
+    return std::max<std::int64_t>(1, decoderCycleGranules(header) / granules);
 }
 
 std::vector<std::byte> gaplessHeaderFrame(File& file, const MpegStream& stream, std::span<const std::byte> model)
@@ -130,7 +170,9 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     const std::int64_t cutFrame = output / samplesPerFrame;
     const std::int64_t intoFrame = output % samplesPerFrame;
     const std::int64_t firstFrames = cutFrame + (intoFrame > 0 ? 1 : 0);
-    const std::optional<SecondStart> second = secondStart(cutFrame, intoFrame, samplesPerFrame, cycle);
+    const std::optional<SecondStart> second =
+        secondStart({cutFrame, intoFrame}, samplesPerFrame, timeline.skipped / samplesPerFrame,
+                    decoderCycleGranules(stream.first));
     if (!second)
         return std::nullopt;
     const std::int64_t leadIn = second->leadIn;

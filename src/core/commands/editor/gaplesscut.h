@@ -54,14 +54,25 @@ namespace layer3 {
 inline constexpr std::int64_t GranuleSamples = 576;
 // mpg123 rounds a granule's samples by how many granules it decoded before
 // (its synthesis window turns through them): a part decodes like the whole
-// only where each frame keeps its place in that turn. Four granules make
-// one in MPEG-1, where that holds exactly; MPEG-2 and 2.5 parts still differ
-// from the whole by one step in a few samples after some cuts. Other
-// decoders do not care.
-inline constexpr std::int64_t DecoderCycleGranules = 4;
+// only where the cut's frame keeps its place in that turn, which comes round
+// every four granules of a mono stream and every two of a stereo one (as
+// measured with mpg123 1.31). Of the frames before the first one it plays,
+// mpg123 decodes only the last few and skips the rest, so a part's place is
+// set by how many frames it holds before the cut's frame, up to that few.
+// Every place can be reached but two of the four of MPEG-2 and 2.5 mono,
+// with one granule a frame and two frames of lead-in. Other decoders do not
+// care.
+inline constexpr std::int64_t MonoDecoderCycleGranules = 4;
+inline constexpr std::int64_t StereoDecoderCycleGranules = 2;
+// Frames that mpg123 decodes, without playing them, before the first frame
+// it plays (its "preframes").
+inline constexpr std::int64_t DecoderPreFrames = 4;
 }  // namespace layer3
 
-// The frames in one turn of that cycle: two in MPEG-1, four in MPEG-2 and 2.5.
+// The granules in one turn of that cycle for the stream of `header`.
+std::int64_t decoderCycleGranules(const FrameHeader& header);
+
+// The frames in one turn of that cycle, at least one.
 std::int64_t decoderCycleFrames(const FrameHeader& header);
 
 // The header frame a gapless output of `stream` starts with: the stream's
