@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,12 +115,22 @@ bool samePcm(const Bytes& a, const Bytes& b, int step)
     return true;
 }
 
-// mpg123 rounds the synthesis of a granule by where it stands in the
-// stream. In MPEG-1 a part 2 keeps each frame's place; in MPEG-2 and 2.5
-// some of its samples still differ by one from the whole's.
-int roundingStep(const Judge& judge, const FrameHeader& header)
+// mpg123 rounds the synthesis of a granule by how many granules it decoded
+// before it, counted round every four granules in a mono stream (every two
+// in a stereo one), and it decodes at most four frames before the first one
+// it plays. A part 2 of an MPEG-2 or 2.5 mono stream decodes at least two
+// frames of one granule before the cut's frame: where the whole has decoded
+// one more than a multiple of four granules before that frame, no part 2
+// can round as the whole does, and some of its samples differ by one.
+int roundingStep(const Judge& judge, const FrameHeader& header, std::int64_t skipped, std::int64_t cutAt)
 {
-    return std::string(judge.name) == "mpg123" && header.version != MpegVersion::Mpeg1 ? 1 : 0;
+    constexpr std::int64_t PreFrames = 4;
+    constexpr std::int64_t Cycle = 4;
+    const std::int64_t spf = header.samplesPerFrame();
+    if (std::string(judge.name) != "mpg123" || header.version == MpegVersion::Mpeg1 || header.channels() != 1)
+        return 0;
+    const std::int64_t decodedBefore = cutAt / spf - std::max<std::int64_t>(0, skipped / spf - PreFrames);
+    return decodedBefore % Cycle == 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -204,7 +215,7 @@ TEST_P(GaplessCut, PartsPlayBackAsTheWholeAndJoinBackIntoIt)
             if (ffmpeg && trimmedInOneFrame(cutAt, skipped + total))
                 continue;
             EXPECT_EQ(static_cast<std::int64_t>(second.pcm.size()) / frameSize, total - sample);
-            EXPECT_TRUE(samePcm(second.pcm, slice(whole, split), roundingStep(Judges[j], stream.first)))
+            EXPECT_TRUE(samePcm(second.pcm, slice(whole, split), roundingStep(Judges[j], stream.first, skipped, cutAt)))
                 << "part 2 differs from the song's rest";
         }
     }

@@ -5,6 +5,7 @@
 #include "commands/editor/gaplesstimeline.h"
 #include "formats/mpeg/infoframe.h"
 #include "formats/mpeg/reservoir.h"
+#include "formats/mpeg/selfcontainedframe.h"
 #include "formats/mpeg/vbrheader.h"
 
 #include <algorithm>
@@ -68,16 +69,20 @@ std::vector<std::byte> repeated(const std::vector<std::byte>& frame, std::int64_
     return frames;
 }
 
-// Where part 2 begins: `silent` frames of silence, then the stream's frames
-// from `leadIn` on.
+// The cut as the frame of the decoder's output that holds it and the
+// samples of that frame before it.
 struct CutInFrames {
     std::int64_t frame = 0;
     std::int64_t intoFrame = 0;
 };
 
+// Where part 2 begins: `silent` frames of silence, then the stream's frames
+// from `leadIn` on, the first of them `rewritten` to need no reservoir where
+// no silent frame carries it.
 struct SecondStart {
     std::int64_t silent = 0;
     std::int64_t leadIn = 0;
+    bool rewritten = false;
 };
 
 // Granules that mpg123 decodes before the frame that holds the first sample
@@ -89,43 +94,62 @@ std::int64_t granulesDecodedBefore(std::int64_t playedFrame, std::int64_t frame,
     return (frame - skipped) * granulesPerFrame;
 }
 
+struct SecondStartRule {
+    CutInFrames cut;
+    std::int64_t samplesPerFrame = 0;
+    std::int64_t wholePlayedFrame = 0;   // where the whole's decode plays its first sample
+    std::int64_t cycleGranules = 1;
+    bool mayRewrite = false;
+};
+
 // Where part 2 begins so that the delay field skips everything before the
 // cut, preferring a start that keeps the cut's frame in step with the
 // whole's decode (mpg123 decodes at most a few frames before it, so the
 // number of silent and lead-in frames, not where they sit, decides the step).
 // Only the first frame of a stream needs no reservoir, so only there can the
-// silent frames be left out. Without a start in step, the shortest that
-// fits.
-std::optional<SecondStart> secondStart(const CutInFrames& cut, std::int64_t samplesPerFrame,
-                                       std::int64_t wholePlayedFrame, std::int64_t cycleGranules)
+// silent frames be left out, unless the first lead-in frame is rewritten:
+// that is the one way to decode only two frames before the cut's frame, and
+// the last resort, as it changes a frame of the stream. Without a start in
+// step, the shortest that fits.
+std::optional<SecondStart> secondStart(const SecondStartRule& rule)
 {
-    const std::int64_t granules = samplesPerFrame / layer3::GranuleSamples;
-    const std::int64_t wholeStep = granulesDecodedBefore(wholePlayedFrame, cut.frame, granules);
-    std::optional<SecondStart> fits;
+    const std::int64_t granules = rule.samplesPerFrame / layer3::GranuleSamples;
+    const std::int64_t wholeStep = granulesDecodedBefore(rule.wholePlayedFrame, rule.cut.frame, granules);
     std::vector<std::int64_t> leadIns;
     for (std::int64_t frames = LeadInFrames; frames <= LongestLeadIn; ++frames)
         leadIns.push_back(frames);
     leadIns.push_back(ShortestLeadIn);
+    std::optional<SecondStart> fits;
+    // Whether `start` fits the delay field; and in step, when it does.
+    const auto inStep = [&](const SecondStart& start, bool& fitting) {
+        const std::int64_t leadInFrames = rule.cut.frame - start.leadIn;
+        const std::int64_t playedFrame = start.silent + leadInFrames;
+        const std::int64_t skipped = playedFrame * rule.samplesPerFrame + rule.cut.intoFrame - mpeg::DecoderDelay;
+        fitting = skipped >= 0 && skipped <= xing::MaxGap;
+        if (!fitting || (leadInFrames * granules < LeadInGranules && start.leadIn > 0))
+            return false;
+        const std::int64_t step = granulesDecodedBefore(playedFrame, playedFrame, granules);
+        return (step - wholeStep) % rule.cycleGranules == 0;
+    };
     for (const std::int64_t wanted : leadIns) {
         SecondStart start;
-        start.leadIn = std::max<std::int64_t>(0, cut.frame - wanted);
-        const std::int64_t leadInFrames = cut.frame - start.leadIn;
+        start.leadIn = std::max<std::int64_t>(0, rule.cut.frame - wanted);
         // Silent frames past the few that mpg123 decodes before the cut's
         // frame change nothing of the step.
         for (std::int64_t silent = start.leadIn == 0 ? 0 : 1; silent <= layer3::DecoderPreFrames + 1; ++silent) {
             start.silent = silent;
-            const std::int64_t playedFrame = silent + leadInFrames;
-            const std::int64_t skipped = playedFrame * samplesPerFrame + cut.intoFrame - mpeg::DecoderDelay;
-            if (skipped < 0)
-                continue;
-            if (skipped > xing::MaxGap)
-                break;
-            if (!fits)
+            bool fitting = false;
+            if (inStep(start, fitting))
+                return start;
+            if (fitting && !fits)
                 fits = start;
-            if (leadInFrames * granules < LeadInGranules && start.leadIn > 0)
-                continue;
-            const std::int64_t step = granulesDecodedBefore(playedFrame, playedFrame, granules);
-            if ((step - wholeStep) % cycleGranules == 0)
+        }
+    }
+    if (rule.mayRewrite) {
+        for (const std::int64_t wanted : leadIns) {
+            SecondStart start{.silent = 0, .leadIn = rule.cut.frame - wanted, .rewritten = true};
+            bool fitting = false;
+            if (start.leadIn > 0 && inStep(start, fitting))
                 return start;
         }
     }
@@ -170,15 +194,14 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     const std::int64_t cutFrame = output / samplesPerFrame;
     const std::int64_t intoFrame = output % samplesPerFrame;
     const std::int64_t firstFrames = cutFrame + (intoFrame > 0 ? 1 : 0);
-    const std::optional<SecondStart> second =
-        secondStart({cutFrame, intoFrame}, samplesPerFrame, timeline.skipped / samplesPerFrame,
-                    decoderCycleGranules(stream.first));
-    if (!second)
-        return std::nullopt;
-    const std::int64_t leadIn = second->leadIn;
-
-    const std::int64_t windowStart = std::max<std::int64_t>(0, leadIn - ReservoirFrames);
-    const std::int64_t windowEnd = std::max(std::max(firstFrames, MinimumFrames) + 2, leadIn + ReservoirFrames);
+    SecondStartRule rule{.cut = {cutFrame, intoFrame},
+                         .samplesPerFrame = samplesPerFrame,
+                         .wholePlayedFrame = timeline.skipped / samplesPerFrame,
+                         .cycleGranules = decoderCycleGranules(stream.first),
+                         .mayRewrite = true};
+    // Frames around the cut's frame: the lead-in, and the reservoir before it.
+    const std::int64_t windowStart = std::max<std::int64_t>(0, cutFrame - LongestLeadIn - ReservoirFrames);
+    const std::int64_t windowEnd = std::max(std::max(firstFrames, MinimumFrames) + 2, cutFrame + ReservoirFrames);
     std::optional<FrameRun> run = audioFrameRun(file, stream, windowStart, windowEnd - windowStart, buffer);
     if (!run)
         return std::nullopt;
@@ -186,9 +209,26 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
         const auto i = static_cast<std::size_t>(index - windowStart);
         return i < run->frames.size() ? run->frames[i].offset : run->end;
     };
-    const auto leadInIndex = static_cast<std::size_t>(leadIn - windowStart);
-    if (leadInIndex >= run->frames.size())
+
+    std::optional<SecondStart> second = secondStart(rule);
+    if (!second)
         return std::nullopt;
+    const auto indexIn = [&](std::int64_t frame) { return static_cast<std::size_t>(frame - windowStart); };
+    if (indexIn(second->leadIn) >= run->frames.size())
+        return std::nullopt;
+    std::vector<std::byte> rewritten;
+    if (second->rewritten) {
+        const StreamFrame& first = run->frames[indexIn(second->leadIn)];
+        rewritten = selfContainedFrame(first.bytes, first.header, reservoirBefore(run->frames, indexIn(second->leadIn)));
+        if (rewritten.empty()) {
+            rule.mayRewrite = false;
+            second = secondStart(rule);
+            if (!second || indexIn(second->leadIn) >= run->frames.size())
+                return std::nullopt;
+        }
+    }
+    const std::int64_t leadIn = second->leadIn;
+    const std::size_t leadInIndex = indexIn(leadIn);
     const StreamFrame& model = run->frames[leadInIndex];
 
     const std::vector<std::byte> header = gaplessHeaderFrame(file, stream, model.bytes);
@@ -219,6 +259,10 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
     if (second->silent > 0)
         rest.head = concat(concat(header, repeated(silence, second->silent - 1)), carrier);
     rest.from = at(leadIn);
+    if (!rewritten.empty()) {
+        rest.head = concat(header, rewritten);
+        rest.from = at(leadIn + 1);
+    }
     rest.count = stream.end - rest.from;
     rest.delay = static_cast<int>((second->silent + cutFrame - leadIn) * samplesPerFrame + intoFrame)
         - mpeg::DecoderDelay;

@@ -7,6 +7,7 @@
 #include "formats/mpeg/reservoir.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kelbrin {
 
@@ -63,11 +64,17 @@ std::optional<std::int64_t> secondStreamFrom(File& first, const MpegStream& firs
     if (static_cast<std::int64_t>(run->frames.size()) != before.whole + shared)
         return secondStream.audioStart;
     // Silent frames lead the part where it starts past the stream's first
-    // frame; the frames behind them are File 1's last ones, taken once only.
+    // frame, or its first lead-in frame is rewritten to hold its own audio
+    // data; the frames behind them are File 1's last ones, taken once only.
     std::int64_t silent = 0;
     while (silent < before.whole && isSilentFrame(run->frames[silent].bytes, run->frames[silent].header))
         ++silent;
-    for (std::int64_t s = silent; s >= 0; --s) {
+    std::vector<std::int64_t> leadInStarts;
+    for (std::int64_t s = silent; s >= 0; --s)
+        leadInStarts.push_back(s);
+    if (silent == 0 && before.whole > 1)
+        leadInStarts.push_back(1);
+    for (const std::int64_t s : leadInStarts) {
         const std::int64_t leadInStart = run->frames[static_cast<std::size_t>(s)].offset;
         const std::int64_t leadInBytes = run->end - leadInStart;
         if (leadInBytes > firstStream.end - firstStream.audioStart)
