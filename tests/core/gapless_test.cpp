@@ -119,18 +119,21 @@ bool samePcm(const Bytes& a, const Bytes& b, int step)
 // before it, counted round every four granules in a mono stream (every two
 // in a stereo one), and it decodes at most four frames before the first one
 // it plays. A part 2 of an MPEG-2 or 2.5 mono stream decodes at least two
-// frames of one granule before the cut's frame: where the whole has decoded
-// one more than a multiple of four granules before that frame, no part 2
-// can round as the whole does, and some of its samples differ by one.
+// frames of one granule before the cut's frame, unless the cut lies in the
+// last 96 samples of its frame, which the granule before no longer reaches
+// through the filter bank: where the whole has decoded one more than a
+// multiple of four granules before that frame, no part 2 can round as the
+// whole does, and some of its samples differ by one.
 int roundingStep(const Judge& judge, const FrameHeader& header, std::int64_t skipped, std::int64_t cutAt)
 {
     constexpr std::int64_t PreFrames = 4;
     constexpr std::int64_t Cycle = 4;
+    constexpr std::int64_t FilterBankReach = 480;
     const std::int64_t spf = header.samplesPerFrame();
     if (std::string(judge.name) != "mpg123" || header.version == MpegVersion::Mpeg1 || header.channels() != 1)
         return 0;
     const std::int64_t decodedBefore = cutAt / spf - std::max<std::int64_t>(0, skipped / spf - PreFrames);
-    return decodedBefore % Cycle == 1 ? 1 : 0;
+    return decodedBefore % Cycle == 1 && cutAt % spf < FilterBankReach ? 1 : 0;
 }
 
 }  // namespace

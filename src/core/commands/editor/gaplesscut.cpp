@@ -21,7 +21,9 @@ constexpr std::int64_t LeadInFrames = 2;
 // take the delay field past its end, or keep the cut's frame out of step.
 constexpr std::int64_t ShortestLeadIn = 1;
 // Granules before the cut's frame that must decode right: the one before
-// it and the one whose overlap that one needs.
+// it and the one whose overlap that one needs. Where the cut lies late
+// enough in its frame that the filter bank has forgotten the granule
+// before, that granule's overlap alone, and so one granule, is enough.
 constexpr std::int64_t LeadInGranules = 2;
 // Lead-ins longer than needed, tried where the shorter ones cannot keep the
 // cut's frame in step with the delay field's reach.
@@ -126,7 +128,10 @@ std::optional<SecondStart> secondStart(const SecondStartRule& rule)
         const std::int64_t playedFrame = start.silent + leadInFrames;
         const std::int64_t skipped = playedFrame * rule.samplesPerFrame + rule.cut.intoFrame - mpeg::DecoderDelay;
         fitting = skipped >= 0 && skipped <= xing::MaxGap;
-        if (!fitting || (leadInFrames * granules < LeadInGranules && start.leadIn > 0))
+        const std::int64_t leadInGranules = leadInFrames * granules;
+        const bool leadInEnough = start.leadIn == 0 || leadInGranules >= LeadInGranules
+            || (leadInGranules > 0 && rule.cut.intoFrame >= layer3::SynthesisHistory);
+        if (!fitting || !leadInEnough)
             return false;
         const std::int64_t step = granulesDecodedBefore(playedFrame, playedFrame, granules);
         return (step - wholeStep) % rule.cycleGranules == 0;

@@ -52,6 +52,9 @@ std::optional<GaplessCutPlan> planGaplessCut(File& file, const MpegStream& strea
 
 namespace layer3 {
 inline constexpr std::int64_t GranuleSamples = 576;
+// The samples of a granule that the synthesis filter bank makes partly from
+// the granule before: its window spans 16 rounds of 32 samples.
+inline constexpr std::int64_t SynthesisHistory = 15 * 32;
 // mpg123 rounds a granule's samples by how many granules it decoded before
 // (its synthesis window turns through them): a part decodes like the whole
 // only where the cut's frame keeps its place in that turn, which comes round

@@ -72,7 +72,7 @@ std::optional<std::int64_t> secondStreamFrom(File& first, const MpegStream& firs
     std::vector<std::int64_t> leadInStarts;
     for (std::int64_t s = silent; s >= 0; --s)
         leadInStarts.push_back(s);
-    if (silent == 0 && before.whole > 1)
+    if (silent == 0 && before.whole + shared > 1)
         leadInStarts.push_back(1);
     for (const std::int64_t s : leadInStarts) {
         const std::int64_t leadInStart = run->frames[static_cast<std::size_t>(s)].offset;
