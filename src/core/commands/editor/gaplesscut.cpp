@@ -110,8 +110,8 @@ struct SecondStartRule {
 // number of silent and lead-in frames, not where they sit, decides the step).
 // Only the first frame of a stream needs no reservoir, so only there can the
 // silent frames be left out, unless the first lead-in frame is rewritten:
-// that is the one way to decode only two frames before the cut's frame, and
-// the last resort, as it changes a frame of the stream. Without a start in
+// that is the one way to decode only one or two frames before the cut's
+// frame, and the last resort, as it changes a frame of the stream. Without a start in
 // step, the shortest that fits.
 std::optional<SecondStart> secondStart(const SecondStartRule& rule)
 {

@@ -42,8 +42,9 @@ struct GaplessCutPlan {
 // and that frame in turn needs the overlap of the frame before it (MPEG-2
 // and 2.5 have one granule a frame). Those lead-in frames may take their
 // audio data from frames before them (the bit reservoir): a silent frame in
-// front carries those bytes. More silent frames before it, or a longer
-// lead-in, keep the cut's frame at its place in mpg123's cycle (below); so
+// front carries those bytes, or the first lead-in frame is rewritten to
+// hold them. More silent frames before it, or a longer or shorter lead-in,
+// keep the cut's frame at its place in mpg123's cycle (below); so
 // the delay field only ever has to cover a few frames and the part of a
 // frame before the cut (at most 4078 samples of 4095), however far the
 // reservoir reaches back.
@@ -62,9 +63,11 @@ inline constexpr std::int64_t SynthesisHistory = 15 * 32;
 // measured with mpg123 1.31). Of the frames before the first one it plays,
 // mpg123 decodes only the last few and skips the rest, so a part's place is
 // set by how many frames it holds before the cut's frame, up to that few.
-// Every place can be reached but two of the four of MPEG-2 and 2.5 mono,
-// with one granule a frame and two frames of lead-in. Other decoders do not
-// care.
+// In MPEG-2 and 2.5 mono, with one granule a frame, two of the four places
+// need fewer frames there than a silent carrier and two frames of lead-in
+// make: one is reached by rewriting the first lead-in frame to hold its own
+// audio data, the other only where one granule of lead-in is enough (the
+// cut in the last 96 samples of its frame). Other decoders do not care.
 inline constexpr std::int64_t MonoDecoderCycleGranules = 4;
 inline constexpr std::int64_t StereoDecoderCycleGranules = 2;
 // Frames that mpg123 decodes, without playing them, before the first frame
