@@ -83,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hadTag = fuzz::endsInTag(before);
     const kelbrin::FileOutcome outcome = kelbrin::UpdateTag(path, inputs);
     const std::vector<std::uint8_t> after = fuzz::readFile(path);
-    // A file that holds no MPEG audio is refused as it is.
+    // A file that holds no MPEG audio is refused as it is, saying what it holds.
     if (outcome.kind == kelbrin::FileOutcome::Kind::Refused) {
-        fuzz::check(outcome.statusLine == "Not an MP3 file: 01 title.mp3", "refused as not audio");
+        const std::string refusal = "Not an MP3 file: 01 title.mp3 (";
+        fuzz::check(outcome.statusLine.compare(0, refusal.size(), refusal) == 0 && outcome.statusLine.back() == ')',
+                    "refused as not audio");
         fuzz::check(!hadTag && after == before, "a refused file stays as it was");
         return 0;
     }

@@ -20,20 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t AudioSize = 16000;
 
-void write(const fs::path& path, const Bytes& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool haveMutagen() { return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0; }
 
 struct Fields {
     std::string title, artist, album, year, comment, track;
@@ -171,7 +157,7 @@ TEST_P(ShowReadsMutagenTags, AsMutagenReadsThem)
         GTEST_SKIP() << "mutagen is needed to write and read the tags";
     TempFolder folder;
     const fs::path file = folder.path() / "01 Intro.mp3";
-    write(file, standardStream(AudioSize));
+    writeFile(file, standardStream(AudioSize));
     std::string error;
     const auto expected = writeWithMutagen(file, GetParam(), error);
     ASSERT_TRUE(expected) << error;
@@ -325,7 +311,7 @@ TEST_P(ShowReadsBuiltTags, EveryField)
                      c.extendedHeader,
                      c.unsynchronised};
     TempFolder folder;
-    write(folder.path() / "01 Intro.mp3", concat({id3v2TagOf(tag), standardStream(AudioSize)}));
+    writeFile(folder.path() / "01 Intro.mp3", concat({id3v2TagOf(tag), standardStream(AudioSize)}));
     EXPECT_EQ(shownId3v2(folder.path(), "01 Intro.mp3", "2." + std::to_string(c.version)), shownLines(fields));
 }
 
@@ -354,7 +340,7 @@ TEST(ShowJson, ReadsAVersion23TagWithAnExtendedHeader)
                      V23Extended10,
                      false};
     TempFolder folder;
-    write(folder.path() / "01 Intro.mp3", concat({id3v2TagOf(tag), standardStream(AudioSize)}));
+    writeFile(folder.path() / "01 Intro.mp3", concat({id3v2TagOf(tag), standardStream(AudioSize)}));
     const CliRun run = runCli({"show", "--json", "01 Intro.mp3"}, folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "[\n  {\"file\": \"01 Intro.mp3\", \"id3v1\": null, \"id3v2\": {\"version\": \"2.3\", "

@@ -21,19 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t AudioSize = 16000;
 
-void write(const fs::path& path, const Bytes& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // An ID3v1 record as other taggers write it: every field, and a genre.
 Bytes id3v1Record(std::string_view title, std::string_view artist, std::string_view year, std::string_view comment)
 {
@@ -75,14 +62,13 @@ const fs::path Album = "Aurora Fields/Live";
 
 void makeAlbum(const fs::path& root)
 {
-    write(root / Album / "01 Intro.mp3", concat({id3v2Of(3, "Old Intro", "Aurora Field", "1/6"), standardStream(AudioSize)}));
-    write(root / Album / "02 Sky.mp3",
+    writeFile(root / Album / "01 Intro.mp3", concat({id3v2Of(3, "Old Intro", "Aurora Field", "1/6"), standardStream(AudioSize)}));
+    writeFile(root / Album / "02 Sky.mp3",
           concat({standardStream(AudioSize), id3v1Record("Old Sky", "Aurora Field", "2019", "ripped by me")}));
-    write(root / Album / "03 Rain.mp3", concat({id3v2Of(4, "Old Rain", "Various Artists", "1/6"), standardStream(AudioSize),
+    writeFile(root / Album / "03 Rain.mp3", concat({id3v2Of(4, "Old Rain", "Various Artists", "1/6"), standardStream(AudioSize),
                                                 id3v1Record("Old Rain", "Aurora Field", "2019", "ripped by me")}));
 }
 
-bool haveMutagen() { return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0; }
 
 // What a file's tags hold, one line: the ID3v2 frames as mutagen reads them
 // ("-" for a frame that is not there; a 2.3 year shows as TDRC, as mutagen
@@ -227,8 +213,8 @@ TEST(TagSaysEachField, DryRunAndVerboseAlike)
 TEST(TagRecursive, LooseFilesInTheFolderGivenKeepTheirArtistAndAlbum)
 {
     TempFolder tree;
-    write(tree / "Music/loose.mp3", concat({standardStream(AudioSize), id3v1Record("Old", "Someone", "2001", "")}));
-    write(tree / "Music/Band/Live/01 Intro.mp3", standardStream(AudioSize));
+    writeFile(tree / "Music/loose.mp3", concat({standardStream(AudioSize), id3v1Record("Old", "Someone", "2001", "")}));
+    writeFile(tree / "Music/Band/Live/01 Intro.mp3", standardStream(AudioSize));
     const CliRun run = runCli({"tag", "-r", "Music"}, tree.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto id3v1Of = [&tree](const std::string& name) {
@@ -249,8 +235,8 @@ TEST(TagRecursive, LooseFilesInTheFolderGivenKeepTheirArtistAndAlbum)
 TEST(TagRecursive, LinkedAlbumFolders)
 {
     TempFolder tree;
-    write(tree / "Music/Band/Live/01 Intro.mp3", standardStream(AudioSize));
-    write(tree / "Store/a1b2/01 Intro.mp3", standardStream(AudioSize));
+    writeFile(tree / "Music/Band/Live/01 Intro.mp3", standardStream(AudioSize));
+    writeFile(tree / "Store/a1b2/01 Intro.mp3", standardStream(AudioSize));
     fs::create_directories(tree / "Music/Best");
     fs::create_directory_symlink("../../Store/a1b2", tree / "Music/Best/Greatest");
 

@@ -131,7 +131,6 @@ Bytes v24ExtendedHeader()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-[[maybe_unused]] bool haveMutagen() { return std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") == 0; }
 
 }  // namespace
 

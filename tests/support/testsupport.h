@@ -52,6 +52,12 @@ private:
 // Every name in `folder`, hidden ones too, sorted, as UTF-8.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
+// Writes `bytes` to `path`, making the folders on the way.
+void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+std::string readText(const std::filesystem::path& path);
+// Whether mutagen, a reader of ID3v2 tags that is not ours, is installed.
+bool haveMutagen();
+
 // A file list over a folder's names with chosen selection marks.
 class FakeFileList : public FileList {
 public:
