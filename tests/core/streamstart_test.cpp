@@ -31,11 +31,13 @@ bool endsInTagRecord(const Bytes& bytes)
 }
 
 // A RIFF file of form RMP3: one data chunk of MPEG audio, no format chunk.
+// The data chunk is followed by a chunk of the program that wrote it, as
+// such files often are: its bytes are no part of the stream.
 Bytes rmp3(const Bytes& stream)
 {
-    const Bytes data = chunk("data", stream);
+    const Bytes chunks = concat({chunk("data", stream), chunk("LIST", bytesOf("INFOISFTold recorder"))});
     constexpr std::uint32_t FormTypeSize = 4;
-    return concat({bytesOf("RIFF"), le32(static_cast<std::uint32_t>(FormTypeSize + data.size())), bytesOf("RMP3"), data});
+    return concat({bytesOf("RIFF"), le32(static_cast<std::uint32_t>(FormTypeSize + chunks.size())), bytesOf("RMP3"), chunks});
 }
 
 // MPEG 2 layer 2 at 160 kbit/s and 24 kHz: frames of 960 bytes.

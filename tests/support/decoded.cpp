@@ -37,7 +37,8 @@ Decoded decodeBy(const std::string& decoder, const std::filesystem::path& file, 
     std::ifstream in(pcm, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     decoded.pcm.resize(bytes.size());
-    std::memcpy(decoded.pcm.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(decoded.pcm.data(), bytes.data(), bytes.size());
     std::ifstream err(errors);
     decoded.errors.assign(std::istreambuf_iterator<char>(err), {});
     std::error_code ignored;

@@ -75,8 +75,8 @@ std::optional<FileOutcome> refuseOutput(const std::filesystem::path& output,
 // should the input have changed length since, it is made again from the
 // finished output.
 FileOutcome writeOutput(File& input, const std::filesystem::path& output, const std::string& inputName,
-                        const WaveHeader* header, std::int64_t expectedInput, CopyBuffer& buffer, Progress* progress,
-                        OutputGroup* group)
+                        const WaveHeader* header, std::int64_t expectedInput, std::int64_t count, CopyBuffer& buffer,
+                        Progress* progress, OutputGroup* group)
 {
     auto made = std::make_unique<OutputFile>(output);
     OutputFile& out = *made;
@@ -84,7 +84,7 @@ FileOutcome writeOutput(File& input, const std::filesystem::path& output, const 
         return writeFailed(output);
     const std::span<const std::byte> head = header ? std::span<const std::byte>(*header) : std::span<const std::byte>();
     CopyMeter meter = progress ? CopyMeter(*progress, expectedInput) : CopyMeter();
-    const Copied copied = copyAfter(head, input, out.file(), ToTheEnd, buffer, meter);
+    const Copied copied = copyAfter(head, input, out.file(), count, buffer, meter);
     switch (copied.result) {
     case CopyResult::Cancelled:
         return FileOutcome::cancelled();
@@ -201,6 +201,7 @@ struct ConversionPlan {
     FileOutcome outcome;  // a refusal or failure, or done
     File input;
     std::int64_t inputBytes = 0;
+    std::int64_t copyBytes = ToTheEnd;
     std::filesystem::path output;
     std::optional<WaveHeader> header;
 };
@@ -282,7 +283,9 @@ ConversionPlan planExtract(const std::filesystem::path& folder, const std::strin
     plan.output = extractedName(input);
     if (auto refusal = refuseOutput(plan.output, input))
         return stop(*refusal);
-    plan.inputBytes = length - outputStart;
+    // An RMP3 file's stream is its data chunk, not the pad byte or chunks behind it.
+    plan.inputBytes = stream.dataEnd.value_or(length) - outputStart;
+    plan.copyBytes = stream.dataEnd ? plan.inputBytes : ToTheEnd;
     return plan;
 }
 
@@ -291,8 +294,8 @@ FileOutcome carryOut(ConversionPlan& plan, const std::string& name, CopyBuffer& 
 {
     if (!plan.outcome.succeeded())
         return plan.outcome;
-    return writeOutput(plan.input, plan.output, name, plan.header ? &*plan.header : nullptr, plan.inputBytes, buffer,
-                       progress, group);
+    return writeOutput(plan.input, plan.output, name, plan.header ? &*plan.header : nullptr, plan.inputBytes,
+                       plan.copyBytes, buffer, progress, group);
 }
 
 }  // namespace

@@ -95,8 +95,12 @@ DataStart locateDataStart(FileHead& file, std::int64_t length)
             return {Kind::ReadError, 0, std::nullopt};
         const std::int64_t payload = chunk + riff::ChunkHeaderSize;
         const std::int64_t size = littleEndian32(header.data() + IdentifierSize);
-        if (hasIdentifier(header.data(), DataChunkId))
-            return {Kind::Wrapped, payload, std::nullopt};
+        if (hasIdentifier(header.data(), DataChunkId)) {
+            DataStart data{Kind::Wrapped, payload, std::nullopt};
+            if (mp3Form)
+                data.payloadEnd = std::min(length, payload + size);
+            return data;
+        }
         if (!mp3Form && hasIdentifier(header.data(), FormatChunkId)) {
             std::array<std::byte, FormatTagSize> tag{};
             if (size < FormatTagSize || payload + FormatTagSize > length)
@@ -201,6 +205,7 @@ StreamStart containerData(FileHead& file, std::int64_t length)
         break;
     }
     StreamStart start{Kind::Found, data.offset};
+    start.dataEnd = data.payloadEnd;
     start.leadingTagSize = id3v2TagSizeAt(file, data.offset, length);
     if (start.leadingTagSize < 0)
         return {Kind::ReadError};

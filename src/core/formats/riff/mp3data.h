@@ -33,6 +33,9 @@ struct DataStart {
     std::int64_t offset = 0;
     // The format tag that made a wave file NotMpeg, where it had one.
     std::optional<std::uint16_t> formatTag;
+    // Where an RMP3 file's data chunk ends: nothing behind it belongs to
+    // the stream. A wave file's data run to the file's end (a tag may follow).
+    std::optional<std::int64_t> payloadEnd = std::nullopt;
 };
 
 // A window of a file's bytes, starting with its first ones: a usual wave
@@ -98,6 +101,7 @@ struct StreamStart {
     std::int64_t dataStart = 0;      // where the container's data begin: 0 for a plain file
     std::int64_t leadingTagSize = 0; // the first ID3v2 tag at `dataStart`, or 0
     std::int64_t sync = 0;           // the stream's first frame
+    std::optional<std::int64_t> dataEnd = std::nullopt; // an RMP3 file's data chunk end
 };
 
 // The one search for a Layer III stream, which every command that reads a
