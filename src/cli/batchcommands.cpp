@@ -106,8 +106,8 @@ public:
             problem(texts::linkNotFollowed(name));
             ++tally_.skipped;
         }
-        for (const std::string& name : work_.changedSince)
-            problem(messages::leftChangedSince(name));
+        for (const std::string& line : work_.recovered)
+            problem(line);
         if (work_.names.empty())
             return true;
         const FailureReason changed = whyNotWorkIn(work_);
@@ -235,7 +235,8 @@ void run(const Invocation& invocation, const std::vector<FolderWork>& work, Cons
 int runBatchCommand(const Invocation& invocation, ConsoleOutput& output)
 {
     const std::vector<FolderWork> work = gatherWork(invocation.operands, maskFor(invocation.command),
-                                                    invocation.recursive);
+                                                    invocation.recursive,
+                                                    invocation.dryRun ? Recovery::None : Recovery::First);
     Tally tally;
     if (invocation.dryRun)
         planRun(invocation, work, output, tally);

@@ -17,6 +17,7 @@
 #include "commands/editor/lengthtext.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "frontend/filefilters.h"
 
 #include <initializer_list>
@@ -114,9 +115,12 @@ int finishEdit(const Invocation& invocation, const EditOutcome& outcome, const s
 bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& first, const std::string& second,
               ConsoleOutput& output)
 {
-    // The window has listed the folder before its editor writes there.
-    for (const std::string& name : clearLeftoversOf(first.folder))
-        output.statusLine(messages::leftChangedSince(name));
+    // The outputs go beside File 1: its folder is recovered before anything
+    // is written there, as the window does on opening it. A dry run writes
+    // nothing.
+    if (!invocation.dryRun)
+        for (const std::string& line : messages::recoveryLines(recoverFolder(first.folder)))
+            output.statusLine(line);
     const PairLoadResult load = pair.load(first.folder, first.name, second);
     if (load.loaded)
         return true;

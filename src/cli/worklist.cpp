@@ -6,6 +6,7 @@
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "files/openfolder.h"
+#include "files/recovery.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
 
@@ -96,16 +97,32 @@ void addCannotOpen(FolderWork& here, const FolderListing& listing)
         here.cannotOpen.push_back(messages::withReason(messages::cannotOpen(entry.name), entry.reason));
 }
 
+// Where the listing met what an interrupted run left, the folder is
+// recovered and listed again, so that the command sees it as recovery left
+// it. True when it was.
+template <typename List>
+bool recoverAndList(Recovery recovery, const std::filesystem::path& folder, FolderListing& files,
+                    std::vector<std::string>& recovered, List list)
+{
+    if (recovery != Recovery::First || files.leftovers.empty())
+        return false;
+    recovered = messages::recoveryLines(recoverFolder(folder));
+    list();
+    return true;
+}
+
 // A folder named without -r: its files as the window lists them, links to
 // files among them, which are followed.
 void addFolder(std::vector<FolderWork>& work, const std::filesystem::path& path, const std::string& shown,
-               std::string_view mask)
+               std::string_view mask, Recovery recovery)
 {
     const std::filesystem::path folder = openedFolder(path);
     FolderListing listing = listFolder(folder, mask);
+    std::vector<std::string> recovered;
+    recoverAndList(recovery, folder, listing, recovered, [&] { listing = listFolder(folder, mask); });
     FolderWork here{folder, shown, std::move(listing.names)};
     here.named = namedFolder(path);
-    here.changedSince = std::move(listing.changedSince);
+    here.recovered = std::move(recovered);
     addCannotOpen(here, listing);
     if (!here.empty())
         work.push_back(std::move(here));
@@ -130,9 +147,12 @@ constexpr std::size_t MostFoldersHeld = 16;
 // to files that are another user's, and a folder swapped for one after the
 // listing is not entered.
 void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::string& shown, std::string_view mask,
-                std::size_t depth, const std::filesystem::path& named, const std::string& belowGiven)
+                std::size_t depth, const std::filesystem::path& named, const std::string& belowGiven,
+                Recovery recovery)
 {
     WalkedFolder listing = listWalkedFolder(here, mask);
+    std::vector<std::string> recovered;
+    recoverAndList(recovery, here.path(), listing.files, recovered, [&] { listing = listWalkedFolder(here, mask); });
     FolderWork found{here.path(), shown, std::move(listing.files.names)};
     found.named = named;
     found.belowGiven = belowGiven;
@@ -140,7 +160,7 @@ void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::stri
     found.linksNotFollowed.insert(found.linksNotFollowed.end(), listing.linksToFolders.begin(),
                                   listing.linksToFolders.end());
     found.listed = std::move(listing.listed);
-    found.changedSince = std::move(listing.files.changedSince);
+    found.recovered = std::move(recovered);
     addCannotOpen(found, listing.files);
     if (!found.empty())
         work.push_back(std::move(found));
@@ -160,7 +180,7 @@ void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::stri
         if (letGo)
             here.close();
         walkFolder(work, below, shownBelow, mask, depth + 1, named / subfolder.name,
-                   joined(belowGiven, utf8FromPath(subfolder.name)));
+                   joined(belowGiven, utf8FromPath(subfolder.name)), recovery);
         if (letGo) {
             here = below.parent(identity, failure);
             if (!here.isOpen()) {
@@ -172,7 +192,7 @@ void walkFolder(std::vector<FolderWork>& work, OpenFolder& here, const std::stri
 }
 
 void walkTree(std::vector<FolderWork>& work, const std::filesystem::path& path, const std::string& shown,
-              std::string_view mask)
+              std::string_view mask, Recovery recovery)
 {
     const std::filesystem::path folder = openedFolder(path);
     FailureReason failure;
@@ -181,15 +201,16 @@ void walkTree(std::vector<FolderWork>& work, const std::filesystem::path& path, 
         addUnopened(work, folder, shown, failure);
         return;
     }
-    walkFolder(work, top, shown, mask, 0, namedFolder(path), {});
+    walkFolder(work, top, shown, mask, 0, namedFolder(path), {}, recovery);
 }
 
 // Files named one by one keep the order of the window's list: its order for
 // the names it lists, after them the others as given.
-void sortAsListed(FolderWork& work)
+void sortAsListed(FolderWork& work, Recovery recovery)
 {
     FolderListing listing = listFolder(work.folder, filters::AllFiles.mask);
-    work.changedSince = std::move(listing.changedSince);
+    recoverAndList(recovery, work.folder, listing, work.recovered,
+                   [&] { listing = listFolder(work.folder, filters::AllFiles.mask); });
     const std::vector<std::string>& listed = listing.names;
     const auto place = [&listed](const std::string& name) {
         return static_cast<std::size_t>(std::find(listed.begin(), listed.end(), name) - listed.begin());
@@ -202,7 +223,8 @@ void sortAsListed(FolderWork& work)
 
 std::filesystem::path operandPath(const std::string& operand) { return pathFromUtf8(operand); }
 
-std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive)
+std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive,
+                                   Recovery recovery)
 {
     std::vector<FolderWork> work;
     // Where the files given for each folder are gathered.
@@ -211,9 +233,9 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
         const std::filesystem::path path = operandPath(operand);
         if (isFolder(path)) {
             if (recursive)
-                walkTree(work, path, operand, mask);
+                walkTree(work, path, operand, mask, recovery);
             else
-                addFolder(work, path, operand, mask);
+                addFolder(work, path, operand, mask, recovery);
             continue;
         }
         const std::filesystem::path folder = openedFolder(path.parent_path());
@@ -234,7 +256,7 @@ std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std
             here.names.push_back(name);
     }
     for (auto& [folder, index] : fileGroups)
-        sortAsListed(work[index]);
+        sortAsListed(work[index], recovery);
     return work;
 }
 

@@ -33,9 +33,9 @@ struct FolderWork {
     // "Cannot open" lines of what the walk met here and could not open: the
     // folder itself, or names in it, or files given of it that are no files.
     std::vector<std::string> cannotOpen{};
-    // Files that a killed run's record would have put back, left as they
-    // are since something changed them since.
-    std::vector<std::string> changedSince{};
+    // What recovery did in the folder before the command writes there:
+    // files put back after an interrupted run, or left as they are.
+    std::vector<std::string> recovered{};
     // What a recursive walk saw of the folder and its names: the command
     // works there only while the folder is the one listed, and opens each
     // name only as listed. Names the user gave have none and are followed.
@@ -43,7 +43,7 @@ struct FolderWork {
 
     bool empty() const
     {
-        return names.empty() && linksNotFollowed.empty() && cannotOpen.empty() && changedSince.empty();
+        return names.empty() && linksNotFollowed.empty() && cannotOpen.empty() && recovered.empty();
     }
 };
 
@@ -54,7 +54,12 @@ struct FolderWork {
 // left out. A link to a file is followed where the user names it, not where
 // the walk meets it. The walk goes through open folders, never through a
 // link, and notes what it saw (FolderWork::listed).
-std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive);
+// A command that writes recovers each folder before it lists it (see
+// recoverFolder); one that only reads, or a dry run, leaves every folder as
+// it is.
+enum class Recovery { None, First };
+std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive,
+                                   Recovery recovery = Recovery::None);
 
 // Why a command must not work in the folder that the walk listed for `work`
 // now that it comes to it: its name leads to another folder, or nowhere the

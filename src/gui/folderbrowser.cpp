@@ -196,12 +196,6 @@ void FolderBrowser::reReadFolderList()
 std::vector<std::string> FolderBrowser::readFileNames()
 {
     kelbrin::FolderListing listing = kelbrin::listFolder(folder_, mask_.toStdString());
-    if (!listing.changedSince.empty()) {
-        QStringList names;
-        for (const std::string& name : listing.changedSince)
-            names.append(displayName(name));
-        emit leftAsTheyAre(names);
-    }
     return std::move(listing.names);
 }
 

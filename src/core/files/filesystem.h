@@ -46,6 +46,10 @@ bool flushFolder(const std::filesystem::path& folder);
 // such a file.
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name);
 
+// Whether the process that made a hidden name no longer runs (defined by
+// the platform's file layer).
+bool hasEnded(const TemporaryName& owner);
+
 // The hidden file `path`, named by a process of this computer (`owner`),
 // when that process no longer runs and nobody holds the file open for
 // writing: open for reading and writing and held, so that no other run takes

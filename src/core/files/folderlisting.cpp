@@ -4,9 +4,7 @@
 
 #include "files/failurereason.h"
 #include "files/filesystem.h"
-#include "files/intentrecord.h"
 #include "files/nameorder.h"
-#include "files/overwriterecord.h"
 #include "files/pathpieces.h"
 #include "files/temporaryname.h"
 
@@ -71,22 +69,13 @@ bool matchesMask(std::string_view name, std::string_view mask)
 
 namespace {
 
-// Listing is when leftovers of a killed run are seen. Its records first:
-// putting a file back may need a name kept aside, which the temporaries'
-// cleaning would otherwise judge on its own. Old bytes go back before the
-// intents are settled, so that a file is whole again before anything
-// renames or removes it.
-std::vector<std::string> clearLeftovers(const std::filesystem::path& folder, const std::vector<std::string>& hidden)
+// A hidden name that an ended run of this computer left: the next recovery
+// of the folder takes it up. Judged by its name and its process alone, so
+// that a listing reads nothing but the folder.
+bool isLeftover(const std::string& name)
 {
-    std::vector<std::string> changedSince;
-    for (const std::string& name : hidden)
-        recoverOverwriteRecord(folder, name, changedSince);
-    for (const std::string& name : hidden)
-        recoverIntentRecord(folder, name, changedSince);
-    for (const std::string& name : hidden)
-        if (!isOverwriteRecordName(name))
-            removeIfStaleTemporary(folder, name);
-    return changedSince;
+    const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+    return parsed && parsed->madeHere() && hasEnded(*parsed);
 }
 
 }  // namespace
@@ -94,13 +83,12 @@ std::vector<std::string> clearLeftovers(const std::filesystem::path& folder, con
 FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask)
 {
     FolderListing listing;
-    std::vector<std::string> hidden;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = utf8FromPath(it->path().filename());
         if (isHidden(name)) {
-            if (name.starts_with(TemporaryNamePrefix))
-                hidden.push_back(std::move(name));
+            if (isLeftover(name))
+                listing.leftovers.push_back(std::move(name));
             continue;
         }
         if (!matchesMask(name, mask))
@@ -113,7 +101,6 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     }
     if (error)
         listing.failure = reasonForError(error.value());
-    listing.changedSince = clearLeftovers(folder, hidden);
     nameOrder().sort(listing.names);
     return listing;
 }
@@ -134,14 +121,13 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
     walked.listed.folder = folder.identity();
     std::vector<FolderEntry> entries;
     folder.read(entries, walked.files.failure);
-    std::vector<std::string> hidden;
     std::vector<std::string> subfolderNames;
     std::unordered_map<std::string, FolderEntry> subfolders;
     for (FolderEntry& entry : entries) {
         std::string name = utf8FromPath(entry.name);
         if (isHidden(name)) {
-            if (name.starts_with(TemporaryNamePrefix))
-                hidden.push_back(std::move(name));
+            if (isLeftover(name))
+                walked.files.leftovers.push_back(std::move(name));
             continue;
         }
         if (entry.kind == FolderEntry::Kind::Folder) {
@@ -164,7 +150,6 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
             walked.files.unreadable.push_back({std::move(name), reasonForError(entry.error)});
         }
     }
-    walked.files.changedSince = clearLeftovers(folder.path(), hidden);
     nameOrder().sort(walked.files.names);
     nameOrder().sort(walked.linksToFiles);
     nameOrder().sort(subfolderNames);
@@ -173,18 +158,6 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
     // In the order the folders are walked in.
     nameOrder().sort(walked.linksToFolders);
     return walked;
-}
-
-std::vector<std::string> clearLeftoversOf(const std::filesystem::path& folder)
-{
-    std::vector<std::string> hidden;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string name = utf8FromPath(it->path().filename());
-        if (name.starts_with(TemporaryNamePrefix))
-            hidden.push_back(std::move(name));
-    }
-    return clearLeftovers(folder, hidden);
 }
 
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)

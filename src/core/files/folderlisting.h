@@ -24,8 +24,8 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
 // What listing a folder found: the files as listFiles gives them, the
 // matching names whose kind could not be told (a path too long for the
 // system, among others), why the folder itself could not be read (empty
-// when it could), and the files that a killed run's record would have put
-// back but that were changed since, and so were left as they are.
+// when it could), and the hidden files that ended runs of this computer
+// left there, which recoverFolder takes up. A listing only reads.
 struct FolderListing {
     struct Unreadable {
         std::string name;
@@ -34,7 +34,7 @@ struct FolderListing {
     std::vector<std::string> names;
     std::vector<Unreadable> unreadable;
     FailureReason failure;
-    std::vector<std::string> changedSince;
+    std::vector<std::string> leftovers;
 };
 FolderListing listFolder(const std::filesystem::path& folder, std::string_view mask);
 
@@ -51,12 +51,6 @@ struct WalkedFolder {
     std::vector<FolderEntry> subfolders;
 };
 WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask);
-
-// What listing `folder` does about the leftovers of killed runs (see
-// recoverIntentRecord and removeIfStaleTemporary), without the listing: for
-// commands given files by name, which never list their folder. The files
-// left as they are since they were changed since (FolderListing).
-std::vector<std::string> clearLeftoversOf(const std::filesystem::path& folder);
 
 // The visible subfolders of `folder`, in the installed name order.
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder);

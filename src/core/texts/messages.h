@@ -3,11 +3,13 @@
 #pragma once
 
 #include "files/reason.h"
+#include "files/recovery.h"
 #include "formats/content/filecontent.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The program's words, in one table: those of each file's outcome, which
 // the core produces, and those that the window and the command line say
@@ -53,6 +55,43 @@ inline std::string notPutBack(std::string_view name) { return std::string(name) 
 // A killed run's record would put old bytes or names back over a file that
 // something else has changed since: the file stays as it is.
 inline std::string leftChangedSince(std::string_view name) { return "Left as it is, changed since: " + std::string(name); }
+
+// What recovery did in a folder after a command was interrupted there.
+inline std::string_view interruptedCommand(JournalCommand command)
+{
+    switch (command) {
+    case JournalCommand::SetTag: return "Set Tag";
+    case JournalCommand::RemoveExcl: return "Remove !";
+    case JournalCommand::RemoveExclExcls: return "Remove !!s";
+    case JournalCommand::Cut: return "Cut";
+    case JournalCommand::Unnamed: break;
+    }
+    return "run";
+}
+inline std::string fileCount(std::size_t files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
+inline std::string putBackAfter(JournalCommand command, std::size_t files)
+{
+    return "Put back after an interrupted " + std::string(interruptedCommand(command)) + ": " + fileCount(files);
+}
+inline std::string finishedAfter(JournalCommand command, std::size_t files)
+{
+    return "Finished after an interrupted " + std::string(interruptedCommand(command)) + ": " + fileCount(files);
+}
+inline std::vector<std::string> recoveryLines(const RecoveryReport& report)
+{
+    std::vector<std::string> lines;
+    for (const RecoveryReport::Run& run : report.runs) {
+        if (!run.putBack.empty())
+            lines.push_back(putBackAfter(run.command, run.putBack.size()));
+        if (!run.finished.empty())
+            lines.push_back(finishedAfter(run.command, run.finished.size()));
+    }
+    for (const std::string& name : report.leftAsTheyAre)
+        lines.push_back(leftChangedSince(name));
+    for (const RecoveryReport::NotPutBack& file : report.notPutBack)
+        lines.push_back(withReason(notPutBack(file.name), file.reason));
+    return lines;
+}
 // The change is in place, but the disk reported an error when its folder was
 // flushed: a power cut before the disk catches up could still take it back.
 inline std::string writtenNotConfirmed(std::string_view name)

@@ -20,6 +20,8 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     return ::DeleteFileW((folder / pathFromUtf8(name)).c_str()) != 0;
 }
 
+bool hasEnded(const TemporaryName& owner) { return platform::hasEnded(owner.process, owner.start); }
+
 File takeAbandoned(const std::filesystem::path& path, const TemporaryName& owner)
 {
     if (!platform::hasEnded(owner.process, owner.start))
