@@ -10,6 +10,7 @@
 #include "editor_fixtures.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "files/temporaryname.h"
 #include "folderstate.h"
 #include "commands/playlist/createm3u.h"
@@ -191,6 +192,7 @@ TEST(TemporaryFiles, ThoseOfFinishedProcessesGoWhenTheFolderIsListed)
     folder.write(".kelbrin-notanumber", Earlier);
     folder.write("song.mp3", Earlier);
 
+    recoverFolder(folder.path());
     EXPECT_EQ(listFiles(folder.path(), "*.*"), (Lines{"kept.wav", "song.mp3"}));
     Lines left{".kelbrin-notanumber", alive + "abcdefgh", own + "abcdefgh", dead + "keep-123", "kept.wav", "song.mp3"};
     std::sort(left.begin(), left.end());
@@ -210,10 +212,10 @@ TEST(TemporaryFiles, AFileHeldOpenByItsWriterStays)
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &whole), 0);
-    listFiles(folder.path(), "*.*");
+    recoverFolder(folder.path());
     EXPECT_TRUE(folder.exists(name));
     ::close(writer);
-    listFiles(folder.path(), "*.*");
+    recoverFolder(folder.path());
     EXPECT_FALSE(folder.exists(name));
 }
 #endif

@@ -7,6 +7,7 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "files/faults.h"
 #include "folderstate.h"
 #include "killpoint.h"
@@ -139,7 +140,7 @@ TEST(ExfatThroughFuse, RenamesCutsAndReplacesWithoutHardLinks)
     EXPECT_NE(read(folder / "y1.wav"), earlier);
     EXPECT_NE(read(folder / "y2.wav"), earlier);
 
-    listFiles(folder, "*.*");
+    recoverFolder(folder);
     EXPECT_EQ(namesIn(folder), (Lines{"a.mp3", "b!.mp3", "b.mp3", "song.mp3", "song.wav", "y1.wav", "y2.wav"}));
 }
 
@@ -206,7 +207,7 @@ TEST(ExfatThroughFuse, KilledRenamesAndCutsAreUndoneOrCompletedByTheNextListing)
         for (const int moment : moments) {
             fresh();
             runKilledAt(moment, c.run);
-            listFiles(folder, "*.*");
+            recoverFolder(folder);
             const FolderSnapshot after = snapshot(folder);
             std::set<std::string> names;
             for (const FolderSnapshot* shot : {&before, &expected, &after})

@@ -9,6 +9,7 @@
 #include "commands/editor/join.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "files/temporaryname.h"
 #include "folderstate.h"
 #include "killpoint.h"
@@ -155,7 +156,7 @@ TEST_P(KilledRun, LeavesEveryFileWholeAndNothingBehind)
 
         const FolderSnapshot killed = snapshot(folder.path());
         leftovers += std::count_if(killed.begin(), killed.end(), [](const auto& entry) { return isTemporaryName(entry.first); });
-        listFiles(folder.path(), "*.*");
+        recoverFolder(folder.path());
         const FolderSnapshot after = snapshot(folder.path());
         completed += after == expected;
         std::set<std::string> names;
@@ -253,7 +254,7 @@ TEST(KilledCut, AtEachRenameIsUndoneOrCompletedByTheNextListing)
                 const int killed = runKilledAtUnreaped(moment, [&] { runCutCase(folder.path()); }, named);
                 if (reaped)
                     reap(killed);
-                listFiles(folder.path(), "*.*");
+                recoverFolder(folder.path());
                 if (!reaped)
                     reap(killed);
                 const FolderSnapshot after = snapshot(folder.path());

@@ -13,6 +13,7 @@
 #include "editor_fixtures.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "folderstate.h"
 #include "id3v2builder.h"
 #include "commands/playlist/createm3u.h"
@@ -280,7 +281,7 @@ int checkOn(LoopDisk& disk, const std::vector<PowerCase>& cases)
         const auto checkAfter = [&](const std::string& when, bool returned) {
             if (!disk.unmount() || !disk.mount())
                 return false;
-            listFiles(disk.folder(), "*.*");
+            recoverFolder(disk.folder());
             const FolderSnapshot after = snapshot(disk.folder());
             changed += after != before;
             // What a command has reported done is on the disk.

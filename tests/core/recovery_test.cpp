@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: Kelbrin developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A killed run's record may wait a long time before it is recovered: it was
+// A killed run's journal may wait a long time before it is recovered: it was
 // written on another computer that shares the folder, its process number was
 // in use again, or one of its files could not be put back at first. Other
 // commands change its files meanwhile. Recovery then puts old bytes or names
@@ -9,9 +9,11 @@
 // the process's start and the computer's identity, not by numbers and names
 // that other processes and computers share.
 #include "commands/tag/updatetag.h"
+#include "files/digest.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
-#include "files/intentrecord.h"
+#include "files/journal.h"
+#include "files/recovery.h"
 #include "files/temporaryname.h"
 #include "id3v2builder.h"
 #include "testsupport.h"
@@ -121,13 +123,13 @@ std::uint64_t endedProcess()
     return static_cast<std::uint64_t>(child);
 }
 
-std::string recordNameOfEndedRun() { return temporaryNameStart(endedProcess()) + std::string(IntentRecordMark) + "1"; }
+std::string recordNameOfEndedRun() { return temporaryNameStart(endedProcess()) + std::string(JournalMark) + "1"; }
 
 // The record of a run that was to append an ID3v1 tag to `name`, a file of
 // `length` bytes.
-IntentRecord tagAppendedTo(const std::string& name, std::size_t length)
+JournalRecord tagAppendedTo(const std::string& name, std::size_t length)
 {
-    IntentRecord record;
+    JournalRecord record;
     const Bytes tag = tagRecord("new");
     const auto from = static_cast<std::int64_t>(length);
     record.growths.push_back({name, from, from + static_cast<std::int64_t>(TagLength),
@@ -149,14 +151,14 @@ TEST_P(StaleRecord, NeverUndoesALaterTag)
     ASSERT_EQ(records.size(), 1u);
     const std::string theirs = movedToComputer(folder, records.front(), thisComputer(), OtherComputer);
 
-    EXPECT_TRUE(listFolder(folder.path(), "*.*").changedSince.empty());
+    EXPECT_TRUE(recoverFolder(folder.path()).leftAsTheyAre.empty());
     tagAsTheWindowDoes(folder / "01 a.mp3", SecondValues);
     const Bytes secondTag = folder.read("01 a.mp3");
     ASSERT_EQ(hiddenNames(folder), Lines{theirs});
 
     movedToComputer(folder, theirs, OtherComputer, thisComputer());
-    const FolderListing listing = listFolder(folder.path(), "*.*");
-    EXPECT_EQ(listing.changedSince, Lines{"01 a.mp3"});
+    const RecoveryReport listing = recoverFolder(folder.path());
+    EXPECT_EQ(listing.leftAsTheyAre, Lines{"01 a.mp3"});
     EXPECT_EQ(folder.read("01 a.mp3"), secondTag);
     EXPECT_TRUE(hiddenNames(folder).empty()) << "the record goes once it is handled";
 }
@@ -203,13 +205,13 @@ TEST(Recovery, OldBytesGoBackOnlyWhereEveryBlockIsOldOrNew)
         ASSERT_NE(written, before);
         folder.write("01 a.mp3", moment.after(written));
 
-        const FolderListing listing = listFolder(folder.path(), "*.*");
+        const RecoveryReport listing = recoverFolder(folder.path());
         if (moment.putBack) {
             EXPECT_EQ(folder.read("01 a.mp3"), before) << moment.what;
-            EXPECT_TRUE(listing.changedSince.empty()) << moment.what;
+            EXPECT_TRUE(listing.leftAsTheyAre.empty()) << moment.what;
         } else {
             EXPECT_EQ(folder.read("01 a.mp3"), moment.after(written)) << moment.what;
-            EXPECT_EQ(listing.changedSince, Lines{"01 a.mp3"}) << moment.what;
+            EXPECT_EQ(listing.leftAsTheyAre, Lines{"01 a.mp3"}) << moment.what;
         }
         EXPECT_TRUE(hiddenNames(folder).empty()) << moment.what;
     }
@@ -224,14 +226,14 @@ TEST(Recovery, ARecordsNamesStayInItsFolder)
     outside.write("a.mp3", concat({stream, Bytes(TagLength, std::byte{0})}));
     fs::create_directory(outside / "folder");
     for (const std::string& name : std::vector<std::string>{"../a.mp3", (outside / "a.mp3").string()}) {
-        std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderIntentRecord(tagAppendedTo(name, AudioSize));
-        listFolder(outside / "folder", "*.*");
+        std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderJournal(tagAppendedTo(name, AudioSize));
+        recoverFolder(outside / "folder");
         EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength) << name;
     }
     // Nor through a link put in the folder where its file was.
     fs::create_symlink(outside / "a.mp3", outside / "folder" / "a.mp3");
-    std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderIntentRecord(tagAppendedTo("a.mp3", AudioSize));
-    EXPECT_EQ(listFolder(outside / "folder", "*.*").changedSince, Lines{"a.mp3"});
+    std::ofstream(outside / "folder" / recordNameOfEndedRun()) << renderJournal(tagAppendedTo("a.mp3", AudioSize));
+    EXPECT_EQ(recoverFolder(outside / "folder").leftAsTheyAre, Lines{"a.mp3"});
     EXPECT_EQ(outside.read("a.mp3").size(), AudioSize + TagLength);
 }
 
@@ -244,7 +246,7 @@ TEST(Recovery, AnAppendTornAtABlockBorderIsCutBack)
     for (const std::size_t border : {512u, 1024u, 3u * 1024u, 4096u}) {
         const Bytes stream = standardStream(border - 28);
         const Bytes tag = tagRecord("new");
-        const IntentRecord record = tagAppendedTo("a.mp3", stream.size());
+        const JournalRecord record = tagAppendedTo("a.mp3", stream.size());
         const std::string recordName = recordNameOfEndedRun();
         const Bytes tornWritten = concat({stream, Bytes(tag.begin(), tag.begin() + 28)});
         const Bytes tornZeros = concat({stream, Bytes(28, std::byte{0})});
@@ -253,14 +255,14 @@ TEST(Recovery, AnAppendTornAtABlockBorderIsCutBack)
         for (const Bytes* file : {&tornWritten, &tornZeros}) {
             TempFolder folder;
             folder.write("a.mp3", *file);
-            folder.write(recordName, bytesOf(renderIntentRecord(record)));
-            EXPECT_TRUE(listFolder(folder.path(), "*.*").changedSince.empty()) << border;
+            folder.write(recordName, bytesOf(renderJournal(record)));
+            EXPECT_TRUE(recoverFolder(folder.path()).leftAsTheyAre.empty()) << border;
             EXPECT_EQ(folder.read("a.mp3"), stream) << border;
         }
         TempFolder folder;
         folder.write("a.mp3", other);
-        folder.write(recordName, bytesOf(renderIntentRecord(record)));
-        EXPECT_EQ(listFolder(folder.path(), "*.*").changedSince, Lines{"a.mp3"}) << border;
+        folder.write(recordName, bytesOf(renderJournal(record)));
+        EXPECT_EQ(recoverFolder(folder.path()).leftAsTheyAre, Lines{"a.mp3"}) << border;
         EXPECT_EQ(folder.read("a.mp3"), other) << border;
     }
 }
@@ -277,11 +279,11 @@ struct GrownFile {
     explicit GrownFile(const std::string& recordName)
     {
         folder.write("a.mp3", concat({stream, Bytes(TagLength, std::byte{0})}));
-        folder.write(recordName, bytesOf(renderIntentRecord(tagAppendedTo("a.mp3", AudioSize))));
+        folder.write(recordName, bytesOf(renderJournal(tagAppendedTo("a.mp3", AudioSize))));
     }
     bool recovered()
     {
-        listFolder(folder.path(), "*.*");
+        recoverFolder(folder.path());
         return folder.read("a.mp3") == stream && hiddenNames(folder).empty();
     }
 };
@@ -291,7 +293,7 @@ std::string recordNameOf(std::uint64_t process, std::string_view start, std::str
     std::string name = std::string(TemporaryNamePrefix) + std::to_string(process);
     if (!start.empty())
         name += StartSeparator + std::string(start);
-    return name + ComputerSeparator + std::string(computer) + "-" + std::string(IntentRecordMark) + "1";
+    return name + ComputerSeparator + std::string(computer) + "-" + std::string(JournalMark) + "1";
 }
 
 std::string startOf(pid_t process) { return startPart(processStart(static_cast<std::uint64_t>(process))); }
@@ -324,7 +326,7 @@ TEST(Recovery, AProcessNotYetReapedHasEnded)
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     const auto number = static_cast<std::uint64_t>(child);
     EXPECT_TRUE(GrownFile(recordNameOf(number, {}, thisComputer())).recovered());
-    EXPECT_TRUE(GrownFile(temporaryNameStart(number) + std::string(IntentRecordMark) + "1").recovered());
+    EXPECT_TRUE(GrownFile(temporaryNameStart(number) + std::string(JournalMark) + "1").recovered());
     ::waitpid(child, nullptr, 0);
 }
 
@@ -360,7 +362,7 @@ TEST(Recovery, HiddenNamesCarryTheStartAndTheIdentity)
     const std::optional<TemporaryName> older = parseTemporaryName(".kelbrin-12.host-intent-1");
     ASSERT_TRUE(older);
     EXPECT_TRUE(older->start.empty());
-    EXPECT_TRUE(older->intentRecord);
+    EXPECT_TRUE(older->journal);
     EXPECT_FALSE(parseTemporaryName(".kelbrin-12~.host-x"));
     EXPECT_FALSE(parseTemporaryName(".kelbrin-12~zz.host-x"));
 }

@@ -8,6 +8,7 @@
 #include "commands/tag/updatetag.h"
 #include "files/faults.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2builder.h"
 #include "riffbuilder.h"
@@ -466,7 +467,7 @@ TEST(Id3v2InStep, KilledInTheMiddleOfAnInPlaceWriteLeavesTheOldTagOrTheNew)
             ::_exit(0);
         }
         ::waitpid(child, nullptr, 0);
-        listFiles(folder.path(), "*.*");
+        recoverFolder(folder.path());
         const Bytes after = folder.read("01 a.mp3");
         EXPECT_TRUE(after == before || after == expected) << "killed at write " << writes;
         sawOld += after == before;

@@ -5,7 +5,7 @@
 #include "files/calls.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
-#include "files/intentrecord.h"
+#include "files/journal.h"
 #include "files/temporaryname.h"
 
 #include <random>
@@ -57,9 +57,10 @@ KeptAside keepAside(const std::filesystem::path& path, const std::filesystem::pa
 
 // What the pair is about to do, on the disk before anything moves, so that
 // a program killed between the two names, or a power cut, is undone by the
-// next listing of the folder. Both outputs are in one folder, as the editor
+// next recovery of the folder. Both outputs are in one folder, as the editor
 // writes them; outputs in two folders go without a record.
-void recordPair(WrittenIntent& intent, OutputFile& first, OutputFile& second, const std::filesystem::path& backup)
+void recordPair(Journal& journal, JournalCommand command, OutputFile& first, OutputFile& second,
+                const std::filesystem::path& backup)
 {
     const std::filesystem::path folder = folderOf(first.finalPath());
     if (folderOf(second.finalPath()) != folder)
@@ -68,11 +69,12 @@ void recordPair(WrittenIntent& intent, OutputFile& first, OutputFile& second, co
     const std::optional<std::uint64_t> secondPrint = fingerprintOf(second.file());
     if (!firstPrint || !secondPrint)
         return;
-    IntentRecord record;
+    JournalRecord record;
+    record.command = command;
     record.pairs.push_back({utf8FromPath(first.finalPath().filename()),
                             backup.empty() ? std::string() : utf8FromPath(backup.filename()),
                             utf8FromPath(second.finalPath().filename()), *firstPrint, *secondPrint});
-    intent.write(folder, record);
+    journal.write(folder, record);
 }
 
 // After the first name was left alone: a moved file goes back, a second name goes.
@@ -89,7 +91,7 @@ bool isFolder(const std::filesystem::path& path)
 
 }  // namespace
 
-PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reason)
+PairCommit commitBoth(OutputFile& first, OutputFile& second, JournalCommand command, FailureReason* reason)
 {
     const auto failedNow = [reason](PairCommit commit) {
         if (reason != nullptr)
@@ -125,8 +127,8 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reas
     std::error_code error;
     const bool firstTaken = std::filesystem::is_regular_file(first.finalPath(), error);
     const std::filesystem::path backup = firstTaken ? unusedBackupName(first.finalPath()) : std::filesystem::path();
-    WrittenIntent intent;
-    recordPair(intent, first, second, backup);
+    Journal journal;
+    recordPair(journal, command, first, second, backup);
     const KeptAside kept = firstTaken ? keepAside(first.finalPath(), backup) : KeptAside{};
     // What cannot be put back must not be replaced.
     if (kept.needed && kept.path.empty())
@@ -137,7 +139,7 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reas
         // has to come back.
         const bool restored = !kept.needed || putBack(kept, first.finalPath()) || !kept.moved;
         if (!restored)
-            intent.leave();
+            journal.leave();
         return restored ? PairCommit::FirstFailed : PairCommit::FirstNotRestored;
     }
     if (!second.putInPlace()) {
@@ -145,7 +147,7 @@ PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reas
         const bool restored = kept.needed ? renameReplacing(kept.path, first.finalPath())
                                           : removeFile(first.finalPath());
         if (!restored)
-            intent.leave();
+            journal.leave();
         return restored ? PairCommit::SecondFailed : PairCommit::FirstNotRestored;
     }
     // A second name left behind only holds on to the earlier file's space.

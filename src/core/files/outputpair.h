@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/journalcommand.h"
 #include "files/outputfile.h"
 #include "files/reason.h"
 
@@ -17,6 +18,7 @@ enum class PairCommit { Done, FirstFailed, SecondFailed, FirstNotRestored, NotCo
 
 // `reason` receives the system's reason for a failure, read before anything
 // was undone.
-PairCommit commitBoth(OutputFile& first, OutputFile& second, FailureReason* reason = nullptr);
+// `command` names the pair's maker in the journal that covers the renames.
+PairCommit commitBoth(OutputFile& first, OutputFile& second, JournalCommand command, FailureReason* reason = nullptr);
 
 }  // namespace kelbrin

@@ -3,29 +3,118 @@
 #include "files/recovery.h"
 
 #include "files/filesystem.h"
-#include "files/intentrecord.h"
-#include "files/overwriterecord.h"
+#include "files/journalrecord.h"
 #include "files/pathpieces.h"
+#include "files/settleentry.h"
 #include "files/temporaryname.h"
 
+#include <optional>
+
 namespace kelbrin {
+
+namespace {
+
+// A journal names at most a few thousand files with a few KiB each; a file
+// much larger is not one of ours, and is not read whole.
+constexpr std::int64_t LargestJournal = 1LL << 30;
+
+// A journal of an ended run, held so that no other recovery takes it too.
+struct TakenJournal {
+    File held;
+    std::filesystem::path path;
+    std::optional<JournalRecord> record{};
+    RecoveryReport::Run run{};
+    // A file could not be settled: the journal stays for the next recovery.
+    bool stays = false;
+};
+
+std::optional<JournalRecord> readJournal(File& held)
+{
+    const std::int64_t size = held.size();
+    if (size < 0 || size > LargestJournal)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (held.readAt(0, reinterpret_cast<std::byte*>(bytes.data()), bytes.size()) != size)
+        return std::nullopt;
+    return parseJournal(bytes);
+}
+
+void note(TakenJournal& journal, RecoveryReport& report, const Settled& settled, const std::string& name)
+{
+    switch (settled.kind) {
+    case Settled::Kind::AsLeft: break;
+    case Settled::Kind::PutBack: journal.run.putBack.push_back(name); break;
+    case Settled::Kind::Finished: journal.run.finished.push_back(name); break;
+    case Settled::Kind::ChangedSince: report.leftAsTheyAre.push_back(name); break;
+    case Settled::Kind::Failed:
+        report.notPutBack.push_back({name, settled.reason});
+        journal.stays = true;
+        break;
+    }
+}
+
+}  // namespace
 
 RecoveryReport recoverFolder(const std::filesystem::path& folder)
 {
     RecoveryReport report;
-    std::vector<std::string> hidden;
+    std::vector<std::string> temporaries;
+    std::vector<TakenJournal> journals;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = utf8FromPath(it->path().filename());
-        if (name.starts_with(TemporaryNamePrefix))
-            hidden.push_back(std::move(name));
+        // Another computer's process numbers mean nothing here: its journals
+        // wait for a recovery there.
+        const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+        if (!parsed || !parsed->madeHere())
+            continue;
+        if (!parsed->journal) {
+            temporaries.push_back(std::move(name));
+            continue;
+        }
+        const std::filesystem::path path = folder / pathFromUtf8(name);
+        if (File held = takeAbandoned(path, *parsed); held.isOpen()) {
+            TakenJournal taken{std::move(held), path};
+            taken.record = readJournal(taken.held);
+            if (taken.record)
+                taken.run.command = taken.record->command;
+            journals.push_back(std::move(taken));
+        }
     }
-    for (const std::string& name : hidden)
-        recoverOverwriteRecord(folder, name, report.leftAsTheyAre);
-    for (const std::string& name : hidden)
-        recoverIntentRecord(folder, name, report.leftAsTheyAre);
-    for (const std::string& name : hidden)
-        if (!isOverwriteRecordName(name) && removeIfStaleTemporary(folder, name))
+    // Old bytes go back first, so that a file is whole again before
+    // anything renames or removes it; a name kept aside is taken up by its
+    // pair before the temporaries are judged on their own.
+    for (TakenJournal& journal : journals)
+        if (journal.record)
+            for (const Overwrite& overwrite : journal.record->overwrites)
+                note(journal, report, settleOverwrite(folder, overwrite), overwrite.name);
+    for (TakenJournal& journal : journals) {
+        if (!journal.record)
+            continue;
+        for (const JournalRecord::Growth& growth : journal.record->growths)
+            note(journal, report, settleGrowth(folder, growth), growth.name);
+        for (const JournalRecord::Rename& rename : journal.record->renames)
+            note(journal, report, settleRename(folder, rename), rename.from);
+        for (const JournalRecord::Pair& pair : journal.record->pairs)
+            note(journal, report, settlePair(folder, pair), pair.first);
+    }
+    // What was put right must be on the disk before its journal goes.
+    const bool settledOnDisk = journals.empty() || flushFolder(folder);
+    bool removed = false;
+    for (TakenJournal& journal : journals) {
+        if (!journal.run.putBack.empty() || !journal.run.finished.empty())
+            report.runs.push_back(journal.run);
+        if (journal.stays || !settledOnDisk)
+            continue;
+        // A journal cut short, or none of ours, holds nothing to settle:
+        // its writer stopped before any change it would have announced.
+        journal.held.close();
+        removed = removeFile(journal.path) || removed;
+    }
+    if (removed)
+        flushFolder(folder);
+    for (const std::string& name : temporaries)
+        if (removeIfStaleTemporary(folder, name))
             ++report.removed;
     return report;
 }

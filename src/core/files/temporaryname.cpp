@@ -126,7 +126,8 @@ std::optional<TemporaryName> parseTemporaryName(std::string_view name)
         return std::nullopt;
     name.remove_prefix(1);
     parsed.keptAside = name.starts_with(KeptAsideMark);
-    parsed.intentRecord = name.starts_with(IntentRecordMark);
+    parsed.journal = name.starts_with(JournalMark) || name.starts_with(IntentRecordMark)
+                  || name.starts_with(OverwriteRecordMark);
     return parsed;
 }
 

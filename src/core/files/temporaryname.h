@@ -20,7 +20,11 @@ namespace kelbrin {
 // its name (cloned machines, "localhost").
 inline constexpr std::string_view TemporaryNamePrefix = ".kelbrin-";
 inline constexpr std::string_view KeptAsideMark = "keep-";
+inline constexpr std::string_view JournalMark = "journal-";
+// The journals of the two versions before: intent records and overwrite
+// records.
 inline constexpr std::string_view IntentRecordMark = "intent-";
+inline constexpr std::string_view OverwriteRecordMark = "overwrite-";
 inline constexpr char StartSeparator = '~';
 inline constexpr char ComputerSeparator = '.';
 inline constexpr char IdentitySeparator = '+';
@@ -74,8 +78,8 @@ struct TemporaryName {
     // An earlier file kept aside under this name while its place is taken:
     // it may be the only copy of that file.
     bool keptAside = false;
-    // A record of changes about to be made in the folder (see IntentRecord).
-    bool intentRecord = false;
+    // A journal of changes about to be made in the folder (see Journal).
+    bool journal = false;
 
     bool madeHere() const;
 };

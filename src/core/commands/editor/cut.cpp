@@ -250,7 +250,7 @@ EditOutcome runCut(FilePair& pair, const std::string& baseName, std::string_view
     };
     const EditOutput& first = outputs[0];
     const EditOutput& second = outputs[1];
-    switch (commitBoth(firstFile, secondFile, &reason)) {
+    switch (commitBoth(firstFile, secondFile, JournalCommand::Cut, &reason)) {
     case PairCommit::FirstFailed:
         return failed(firstFile.replacesKeptFile() ? messages::wouldOverwriteLoadedFile(first.name)
                                                    : cannotWrite(first.name));

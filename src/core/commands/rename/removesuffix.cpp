@@ -5,7 +5,7 @@
 #include "texts/messages.h"
 #include "files/failurereason.h"
 #include "files/filesystem.h"
-#include "files/intentrecord.h"
+#include "files/journal.h"
 #include "commands/tag/nametext.h"
 
 namespace kelbrin {
@@ -26,8 +26,8 @@ public:
         if (!planned_) {
             planned_ = true;
             // Where no record can be written, the renames go on without it.
-            if (const IntentRecord record = plannedRenames(); !record.empty())
-                intent_.write(context_.folder, record);
+            if (const JournalRecord record = plannedRenames(); !record.empty())
+                journal_.write(context_.folder, record);
         }
         // Planned again at its turn: an earlier rename of this run may have
         // freed or taken the new name since the record was made.
@@ -54,15 +54,16 @@ public:
             }
         }
         renamed_.clear();
-        intent_.finish();
+        journal_.finish();
         return failures;
     }
 
 private:
     // Renames onto names that nothing has: only those can leave an empty file.
-    IntentRecord plannedRenames() const
+    JournalRecord plannedRenames() const
     {
-        IntentRecord record;
+        JournalRecord record;
+        record.command = mark_ == ExclMark ? JournalCommand::RemoveExcl : JournalCommand::RemoveExclExcls;
         for (const std::string& name : context_.names) {
             if (const SuffixRemovalPlan plan = planSuffixRemoval(context_.folder, name, mark_, context_.listedAs(name));
                 plan.renames())
@@ -75,7 +76,7 @@ private:
     std::string_view mark_;
     bool planned_ = false;
     std::vector<std::string> renamed_;
-    WrittenIntent intent_;
+    Journal journal_;
 };
 
 BatchResult runRemove(BatchContext& context, std::string_view mark)

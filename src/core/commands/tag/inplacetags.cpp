@@ -46,18 +46,18 @@ std::vector<Overwrite::Piece> changedPiece(std::int64_t base, std::span<const st
     return {{base + static_cast<std::int64_t>(from), std::vector<std::byte>(piece.begin(), piece.end())}};
 }
 
-std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags)
+std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags, Journal& journal)
 {
     std::vector<FileOutcome> failures;
     if (tags.empty())
         return failures;
-    std::vector<Overwrite> olds;
+    JournalRecord olds;
+    olds.command = JournalCommand::SetTag;
     for (const InPlaceTag& tag : tags) {
-        olds.push_back(tag.old);
-        olds.back().written = writtenAs(tag.newPieces);
+        olds.overwrites.push_back(tag.old);
+        olds.overwrites.back().written = writtenAs(tag.newPieces);
     }
-    OverwriteRecord record;
-    if (!record.write(tags.front().folder, olds)) {
+    if (!journal.add(tags.front().folder, olds)) {
         const FailureReason reason = systemFailureReason();
         for (const InPlaceTag& tag : tags)
             failures.push_back(cannotTag(tag, reason));
@@ -80,7 +80,6 @@ std::vector<FileOutcome> writeInPlaceTags(std::vector<InPlaceTag>& tags)
     for (std::size_t i = 0; i < tags.size(); ++i)
         if (!failed[i] && !tags[i].file.close())
             failures.push_back(cannotTag(tags[i], systemFailureReason()));
-    record.remove();
     return failures;
 }
 

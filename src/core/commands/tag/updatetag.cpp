@@ -6,7 +6,8 @@
 #include "files/failurereason.h"
 #include "files/file.h"
 #include "files/filesystem.h"
-#include "files/intentrecord.h"
+#include "files/digest.h"
+#include "files/journal.h"
 #include "files/outputfile.h"
 #include "files/copy.h"
 #include "commands/tag/filestart.h"
@@ -374,9 +375,10 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional
 // What a group's appended tags will make of their files, for the record that
 // lets a later run cut off a tag whose length reached the disk without it.
 // Tags written over earlier ones change no length and need no record.
-IntentRecord appendsOf(const std::vector<PlannedTag>& plans)
+JournalRecord appendsOf(const std::vector<PlannedTag>& plans)
 {
-    IntentRecord record;
+    JournalRecord record;
+    record.command = JournalCommand::SetTag;
     for (const PlannedTag& plan : plans)
         if (plan.appendsRecord())
             record.growths.push_back({plan.name, plan.reading.length, plan.reading.length + TagSize,
@@ -424,7 +426,7 @@ public:
         std::vector<FileOutcome> failures;
         if (!everything && next_ < planned_.size())
             return failures;
-        for (FileOutcome& outcome : writeInPlaceTags(inPlace_)) {
+        for (FileOutcome& outcome : writeInPlaceTags(inPlace_, journal_)) {
             outcome.kind = FileOutcome::Kind::FailedAfterAll;
             failures.push_back(std::move(outcome));
         }
@@ -438,7 +440,7 @@ public:
         waiting_.clear();
         planned_.clear();
         next_ = 0;
-        intent_.finish();
+        journal_.finish();
         return failures;
     }
 
@@ -471,8 +473,8 @@ private:
         // Where no record can be written (a folder that takes no new file),
         // the tags are written as before: they are still flushed, only a
         // power cut in the moment before leaves what it leaves.
-        if (const IntentRecord record = appendsOf(planned_); !record.empty())
-            intent_.write(context_.folder, record);
+        if (const JournalRecord record = appendsOf(planned_); !record.empty())
+            journal_.write(context_.folder, record);
     }
 
     BatchContext& context_;
@@ -481,7 +483,7 @@ private:
     std::size_t next_ = 0;
     std::size_t nameIndex_ = 0;
     std::vector<WrittenTag> waiting_;
-    WrittenIntent intent_;
+    Journal journal_;
     // Files of one folder, whose old bytes go into one record.
     std::vector<InPlaceTag> inPlace_;
 };
@@ -499,7 +501,8 @@ FileOutcome UpdateTag(const std::filesystem::path& path, const TagInputs& inputs
     if (inPlace) {
         std::vector<InPlaceTag> one;
         one.push_back(std::move(*inPlace));
-        std::vector<FileOutcome> failures = writeInPlaceTags(one);
+        Journal journal;
+        std::vector<FileOutcome> failures = writeInPlaceTags(one, journal);
         return failures.empty() ? outcome : std::move(failures.front());
     }
     if (!written.file.isOpen())

@@ -18,7 +18,7 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     // Another computer's process numbers mean nothing here; its records are
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    if (!parsed || !parsed->madeHere() || parsed->intentRecord || !platform::hasEnded(parsed->process, parsed->start))
+    if (!parsed || !parsed->madeHere() || parsed->journal || !platform::hasEnded(parsed->process, parsed->start))
         return false;
     const std::filesystem::path path = folder / name;
     const int handle = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -14,7 +14,7 @@ bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::stri
     // Another computer's process numbers mean nothing here; records are
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    if (!parsed || parsed->keptAside || parsed->intentRecord || !parsed->madeHere()
+    if (!parsed || parsed->keptAside || parsed->journal || !parsed->madeHere()
         || !platform::hasEnded(parsed->process, parsed->start))
         return false;
     return ::DeleteFileW((folder / pathFromUtf8(name)).c_str()) != 0;
