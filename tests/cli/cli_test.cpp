@@ -12,9 +12,10 @@
 #include "commands/editor/cut.h"
 #include "commands/editor/filepair.h"
 #include "commands/editor/join.h"
+#include "files/digest.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
-#include "files/intentrecord.h"
+#include "files/journalrecord.h"
 #include "files/temporaryname.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
@@ -515,7 +516,8 @@ TEST(CommandLine, AFolderTooDeepForTheSystemGetsItsLine)
 // `length` bytes), leaves in `folder`.
 void writeRecordOfKilledTag(const fs::path& folder, const std::string& name, std::size_t length)
 {
-    IntentRecord record;
+    JournalRecord record;
+    record.command = JournalCommand::SetTag;
     const Bytes tag = tagRecord("Intro");
     const auto from = static_cast<std::int64_t>(length);
     record.growths.push_back({name, from, from + 128, blockDigestsOf(from, tag.data(), tag.size())});
@@ -523,13 +525,12 @@ void writeRecordOfKilledTag(const fs::path& folder, const std::string& name, std
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    write(folder / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1"),
-          bytesOf(renderIntentRecord(record)));
+    write(folder / (temporaryNameStart(static_cast<std::uint64_t>(ended)) + "journal-1"), bytesOf(renderJournal(record)));
 }
 
-// Set Tag killed, or cut off by a power cut, leaves its record: the next
+// Set Tag killed, or cut off by a power cut, leaves its journal: the next
 // command, also one given single files, first cuts off the tag whose length
-// reached the disk without its bytes, and then tags the file once.
+// reached the disk without its bytes, says so, and then tags the file once.
 TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
 {
     TempFolder tree;
@@ -539,6 +540,7 @@ TEST(CommandLine, ACommandOnSingleFilesFirstPutsRightWhatAKilledRunLeft)
 
     const CliRun run = runCli({"tag", "Band/Live/01 Intro.mp3"}, tree.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.errLines().front(), "Put back after an interrupted Set Tag: 1 file") << run.err;
     const Bytes after = readAll(tree.path() / Album / "01 Intro.mp3");
     ASSERT_EQ(after.size(), stream.size() + 128);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
