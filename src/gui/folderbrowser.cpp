@@ -5,8 +5,10 @@
 #include "files/failurereason.h"
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
+#include "files/recovery.h"
 #include "frontend/filefilters.h"
 #include "gui/folderdelegate.h"
+#include "gui/longwork.h"
 #include "gui/views.h"
 #include "texts/messages.h"
 #include "gui/batch/interfaces.h"
@@ -196,7 +198,55 @@ void FolderBrowser::reReadFolderList()
 std::vector<std::string> FolderBrowser::readFileNames()
 {
     kelbrin::FolderListing listing = kelbrin::listFolder(folder_, mask_.toStdString());
+    // Recovery may put back or remove files the listing saw: the list shows
+    // the folder as recovery left it.
+    if (!listing.leftovers.empty() && recoverLeftovers())
+        listing = kelbrin::listFolder(folder_, mask_.toStdString());
     return std::move(listing.names);
+}
+
+bool FolderBrowser::recoverLeftovers()
+{
+    // A command reads the list again from inside its own long work: a second
+    // one there would run beside it, and its lines would come before the
+    // command's.
+    if (held_) {
+        recoveryAfterCommand_ = true;
+        return false;
+    }
+    // The window stays live while recovery runs, and the watcher sees what
+    // recovery changes: the list is read once more when it has ended.
+    if (recovering_) {
+        readAfterRecovery_ = true;
+        return false;
+    }
+    struct Running {
+        explicit Running(FolderBrowser& browser) : browser_(browser)
+        {
+            browser_.recovering_ = true;
+            emit browser_.recoveryRunning(true);
+        }
+        ~Running()
+        {
+            browser_.recovering_ = false;
+            emit browser_.recoveryRunning(false);
+        }
+        FolderBrowser& browser_;
+    };
+    const std::filesystem::path folder = folder_;
+    kelbrin::RecoveryReport report;
+    {
+        const Running running(*this);
+        LongWork work(controls_.files.window(), latin1(kelbrin::messages::PuttingBack), LongWork::Cancel::NotOffered);
+        work.run([&folder, &report](kelbrin::Progress&) { report = kelbrin::recoverFolder(folder); });
+    }
+    if (report.saysAnything())
+        emit recovered(report);
+    if (readAfterRecovery_) {
+        readAfterRecovery_ = false;
+        changeDelay_->start();
+    }
+    return true;
 }
 
 void FolderBrowser::reReadFileList() { showFiles(readFileNames()); }
@@ -260,13 +310,15 @@ void FolderBrowser::holdForCommand()
 {
     held_ = true;
     changedWhileHeld_ = false;
+    recoveryAfterCommand_ = false;
 }
 
 void FolderBrowser::releaseAfterCommand()
 {
     held_ = false;
-    if (changedWhileHeld_) {
+    if (changedWhileHeld_ || recoveryAfterCommand_) {
         changedWhileHeld_ = false;
+        recoveryAfterCommand_ = false;
         reReadFileListKeepingSelection();
         emit changesFollowed();
     }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/recovery.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -68,10 +70,12 @@ signals:
     void folderChosen(const std::filesystem::path& folder);
     // The file list has been brought in line with the disk after a change there.
     void changesFollowed();
-    // Reading the folder met files that a killed run's record would have put
-    // back, and left them as they are since they were changed since (names
-    // as the list shows them).
-    void leftAsTheyAre(const QStringList& names);
+    // Reading the folder met what a killed run left there, and recovery
+    // settled it: the report says what that did to the folder's files.
+    void recovered(const kelbrin::RecoveryReport& report);
+    // Recovery runs, with the window's events going on: nothing else may
+    // write in the folder meanwhile.
+    void recoveryRunning(bool running);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,9 +84,12 @@ private:
     void selectCurrentVolume();
     void reReadFolderList();
     void reReadFileList();
-    // The files of the folder that the mask shows, after saying what the
-    // reading left as it is.
+    // The files of the folder that the mask shows, once what killed runs
+    // left there has been recovered.
     std::vector<std::string> readFileNames();
+    // Recovers the shown folder, off the window's thread; false where it has
+    // to wait (a command runs, or a recovery already does) and was noted.
+    bool recoverLeftovers();
     void showFiles(const std::vector<std::string>& names);
     bool showsFiles(const std::vector<std::string>& names) const;
     void reReadFileListKeepingSelection();
@@ -102,4 +109,10 @@ private:
     QString mask_;
     bool held_ = false;
     bool changedWhileHeld_ = false;
+    // A listing met leftovers of killed runs while a command held the list:
+    // recovered once the command has said its lines.
+    bool recoveryAfterCommand_ = false;
+    bool recovering_ = false;
+    // The list was to be read while a recovery ran: read once more after it.
+    bool readAfterRecovery_ = false;
 };

@@ -243,15 +243,16 @@ void TKelbrin::connectHandlers()
     connect(RemoveExclExcls, &QPushButton::clicked, this, &TKelbrin::RemoveExclExclsClick);
 
     connect(browser_, &FolderBrowser::folderChosen, this, &TKelbrin::DirectoryListBoxDblClick);
-    connect(browser_, &FolderBrowser::leftAsTheyAre, this, &TKelbrin::sayLeftAsTheyAre);
+    connect(browser_, &FolderBrowser::recovered, this, &TKelbrin::sayRecovered);
+    connect(browser_, &FolderBrowser::recoveryRunning, this, &TKelbrin::holdCommandsWhileRecovering);
     connect(FilterComboBox, &QComboBox::activated, this,
             [this](int index) { setMask(FilterComboBox->itemData(index).toString()); });
 }
 
-void TKelbrin::sayLeftAsTheyAre(const QStringList& names)
+void TKelbrin::sayRecovered(const kelbrin::RecoveryReport& report)
 {
-    for (const QString& name : names)
-        statusLogView_->addLine(kelbrin::messages::leftChangedSince(name.toStdString()));
+    for (const std::string& line : kelbrin::messages::recoveryLines(report))
+        statusLogView_->addLine(line);
 }
 
 void TKelbrin::showEvent(QShowEvent* event)

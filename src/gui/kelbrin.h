@@ -108,9 +108,11 @@ private:
     void arrangeForResizing();
     void setTabOrder();
     void connectHandlers();
-    // The status log says which files the reading of the folder left as they
-    // are, changed since a killed run began changing them.
-    void sayLeftAsTheyAre(const QStringList& names);
+    // The status log says what recovering the folder did, a line for each
+    // interrupted command and for each file it could not or would not put back.
+    void sayRecovered(const kelbrin::RecoveryReport& report);
+    // No command starts while recovery changes the folder.
+    void holdCommandsWhileRecovering(bool recovering) { enableCommands(!recovering); }
     // Runs a command off the window's thread; `title` names it in the progress dialog.
     void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command);
     // The buttons that start commands: off while one runs.

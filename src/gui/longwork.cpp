@@ -60,7 +60,8 @@ private:
 
 }  // namespace
 
-LongWork::LongWork(QWidget* window, QString title) : window_(window), title_(std::move(title)) {}
+LongWork::LongWork(QWidget* window, QString title, Cancel cancel)
+    : window_(window), title_(std::move(title)), cancel_(cancel) {}
 
 LongWork::~LongWork() = default;
 
@@ -124,6 +125,9 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(DialogDelayMilliseconds);
+    // Starts that timer also for work that tells no figures, which never
+    // sets a value of its own.
+    dialog.setValue(dialog.minimum());
     dialog.setMinimumWidth(DialogMinimumWidth);
     connect(&dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
     dialog_ = &dialog;
@@ -132,7 +136,10 @@ void LongWork::run(const std::function<void(kelbrin::Progress&)>& work)
         cancelled_ = true;
         dialog.cancel();
     });
-    QApplication::instance()->installEventFilter(&escape);
+    if (cancel_ == Cancel::Offered)
+        QApplication::instance()->installEventFilter(&escape);
+    else
+        dialog.setCancelButton(nullptr);
 
     QTimer refresh;
     connect(&refresh, &QTimer::timeout, this, [this, &dialog] {

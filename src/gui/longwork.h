@@ -23,8 +23,12 @@ class LongWork : public QObject, public kelbrin::Progress {
     Q_OBJECT
 
 public:
+    // Work that must run to its end, such as putting files back, offers no
+    // Cancel: one that did nothing would mislead.
+    enum class Cancel { Offered, NotOffered };
+
     // `title` names the command in the progress dialog.
-    LongWork(QWidget* window, QString title);
+    LongWork(QWidget* window, QString title, Cancel cancel = Cancel::Offered);
     ~LongWork() override;
 
     // Runs `work` and returns once it has ended; the window's events go on
@@ -48,6 +52,7 @@ private:
 
     QWidget* window_;
     QString title_;
+    Cancel cancel_;
     QProgressDialog* dialog_ = nullptr;  // while the work runs
     std::atomic<bool> cancelled_{false};
     // The figures the work leaves for the dialog, read a few times a second.

@@ -6,6 +6,7 @@
 #include "gui/kelbrin.h"
 #include "formats/riff/waveheader.h"
 #include "files/faults.h"
+#include "files/temporaryname.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -24,6 +25,9 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kelbrin;
 using namespace kelbrin::test;
@@ -151,6 +155,54 @@ TEST_F(LongCommands, ABatchShowsItsProgressWhileTheWindowStaysLive)
     EXPECT_TRUE(window.Convert->isEnabled());
     EXPECT_EQ(namesEndingIn(".wav").size(), std::size_t{Files});
     EXPECT_EQ(prompts.boxes, std::vector<std::string>{"information: Conversion completed"});
+}
+
+// A folder that a killed run left many files to put back in: the window
+// recovers it on its thread of work, with the progress dialog but no Cancel,
+// since recovery stopped halfway would leave what it came to settle.
+TEST_F(LongCommands, ALongRecoveryShowsItsDialogWithoutCancel)
+{
+    constexpr int Files = 30;
+    constexpr std::size_t StreamSize = 4'000;
+    constexpr std::size_t TagSize = 128;
+    const Bytes stream = standardStream(StreamSize);
+    // An intent record in the text form every version reads; each tail of
+    // zeros never reached the disk, whatever the digest says.
+    std::string record = "kelbrin intent record 1\n";
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "song" + std::to_string(100 + i) + ".mp3";
+        folder.write(name, concat({stream, Bytes(TagSize, std::byte{0})}));
+        record += "grow " + std::to_string(name.size()) + ":" + name + " " + std::to_string(StreamSize) + " "
+            + std::to_string(StreamSize + TagSize) + " 1\n";
+    }
+    record += "end\n";
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    folder.write(temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1", bytesOf(record));
+    Slowdown slow(faults::Call::Open, 40);
+
+    QString title;
+    bool offersCancel = true;
+    bool buttonsOff = false;
+    QTimer::singleShot(800, &window, [&] {
+        if (QProgressDialog* dialog = window.findChild<QProgressDialog*>(); dialog && dialog->isVisible()) {
+            title = dialog->windowTitle();
+            offersCancel = dialog->findChild<QPushButton*>() != nullptr;
+        }
+        buttonsOff = !window.Convert->isEnabled() && !window.SetTag->isEnabled() && !window.RemoveExcl->isEnabled();
+    });
+    window.FormPaint();
+
+    EXPECT_EQ(title, "Putting back interrupted changes");
+    EXPECT_FALSE(offersCancel);
+    EXPECT_TRUE(buttonsOff) << "no command writes in the folder while recovery does";
+    EXPECT_TRUE(window.Convert->isEnabled());
+    EXPECT_FALSE(anyTemporaryFile());
+    for (int i = 0; i < Files; ++i)
+        EXPECT_EQ(folder.read("song" + std::to_string(100 + i) + ".mp3"), stream);
+    EXPECT_EQ(window.FileListBox->count(), Files);
 }
 
 class CancelBetweenFiles : public LongCommands, public testing::WithParamInterface<CancelBy> {};

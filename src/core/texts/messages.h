@@ -77,6 +77,8 @@ inline std::string finishedAfter(JournalCommand command, std::size_t files)
 {
     return "Finished after an interrupted " + std::string(interruptedCommand(command)) + ": " + fileCount(files);
 }
+// The progress dialog's title while the window recovers a folder it reads.
+inline constexpr std::string_view PuttingBack = "Putting back interrupted changes";
 inline std::vector<std::string> recoveryLines(const RecoveryReport& report)
 {
     std::vector<std::string> lines;
