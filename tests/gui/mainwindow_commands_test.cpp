@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/kelbrin.h"
 #include "gui/controls/editdrop.h"
-#include "files/intentrecord.h"
+#include "files/digest.h"
+#include "files/journalrecord.h"
 #include "files/temporaryname.h"
 #include "formats/riff/waveheader.h"
 #include "childprocess.h"
@@ -282,22 +283,22 @@ TEST_F(MainWindowCommands, ACommandsOwnChangeIsListedOnce)
     EXPECT_EQ(listings.count(), 1);
 }
 
-// A killed run's record met when the folder is read again: a file changed
+// A killed run's journal met when the folder is read again: a file changed
 // since is left as it is, and the status log says so.
 TEST_F(MainWindowCommands, AFileChangedSinceAKilledRunIsLeftAndSaid)
 {
     const Bytes stream = standardStream(5'000);
     const Bytes laterTag = tagRecord("later");
     folder.write("01 a.mp3", concat({stream, laterTag}));
-    kelbrin::IntentRecord record;
+    kelbrin::JournalRecord record;
     const Bytes tag = tagRecord("killed");
     record.growths.push_back({"01 a.mp3", 5'000, 5'128, kelbrin::blockDigestsOf(5'000, tag.data(), tag.size())});
     const pid_t ended = ::fork();
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    folder.write(kelbrin::temporaryNameStart(static_cast<std::uint64_t>(ended)) + "intent-1",
-                 bytesOf(kelbrin::renderIntentRecord(record)));
+    folder.write(kelbrin::temporaryNameStart(static_cast<std::uint64_t>(ended)) + "journal-1",
+                 bytesOf(kelbrin::renderJournal(record)));
 
     window.FormPaint();
     EXPECT_EQ(logLines(), QStringList{"Left as it is, changed since: 01 a.mp3"});
