@@ -133,7 +133,7 @@ sanitize: test-deps
 # New inputs go to the build folder; the seeds in fuzz/corpus stay as they are.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := mp3data loadedstream tag waveheader cutjoin id3v2
+FUZZ_TARGETS := mp3data loadedstream tag waveheader cutjoin id3v2 journal
 fuzz: fuzz-deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_DIR) -j $(JOBS)

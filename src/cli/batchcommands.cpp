@@ -15,8 +15,11 @@
 #include "commands/tag/folderdefaults.h"
 #include "commands/tag/updatetag.h"
 #include "files/filesystem.h"
+#include "files/recovery.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
+
+#include <set>
 
 namespace kelbrin::cli {
 
@@ -203,8 +206,23 @@ void planRun(const Invocation& invocation, const std::vector<FolderWork>& work, 
     }
 }
 
+// A playlist also goes into the folder above each album: that folder is
+// recovered too before anything is written there, once a run.
+void recoverFolderAbove(const FolderWork& folder, std::set<std::filesystem::path>& recovered, ConsoleOutput& output)
+{
+    const std::filesystem::path above = folder.folder.parent_path();
+    if (above.empty() || !recovered.insert(above).second)
+        return;
+    for (const std::string& line : messages::recoveryLines(recoverFolder(above)))
+        output.statusLine(line);
+}
+
 void run(const Invocation& invocation, const std::vector<FolderWork>& work, ConsoleOutput& output, Tally& tally)
 {
+    // gatherWork has recovered the folders of the run.
+    std::set<std::filesystem::path> recovered;
+    for (const FolderWork& folder : work)
+        recovered.insert(folder.folder);
     ConsoleProgress progress(output, countFiles(work), totalBytes(work));
     int filesBefore = 0;
     int handled = 0;
@@ -217,6 +235,8 @@ void run(const Invocation& invocation, const std::vector<FolderWork>& work, Cons
             filesBefore += static_cast<int>(folder.names.size());
             continue;
         }
+        if (invocation.command == Command::M3u)
+            recoverFolderAbove(folder, recovered, output);
         BatchContext context{folder.folder, folder.names, report, &progress, folder.listed ? &*folder.listed : nullptr};
         progress.startFolder(filesBefore);
         const BatchResult result = runOnFolder(invocation, folder, context);

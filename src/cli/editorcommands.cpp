@@ -20,6 +20,7 @@
 #include "files/recovery.h"
 #include "frontend/filefilters.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace kelbrin::cli {
@@ -87,6 +88,24 @@ std::string failureText(const Invocation& invocation, const EditOutcome& outcome
     if (outcome.pairRefusal == Refusal::NotSameFormat && outcome.arguments.size() == 2 && names.size() == 2)
         return texts::notSameFormatAs(names[1], names[0], outcome.arguments[0], outcome.arguments[1]);
     return oneLine(outcome.error);
+}
+
+// An output named into another folder than File 1's: that folder is
+// recovered before anything is written there. A dry run writes nothing.
+void recoverOutputFolders(const Invocation& invocation, const std::vector<EditOutput>& outputs,
+                          const std::filesystem::path& firstFolder, ConsoleOutput& output)
+{
+    if (invocation.dryRun)
+        return;
+    std::vector<std::filesystem::path> recovered{firstFolder};
+    for (const EditOutput& written : outputs) {
+        const std::filesystem::path folder = written.path.parent_path();
+        if (std::find(recovered.begin(), recovered.end(), folder) != recovered.end())
+            continue;
+        recovered.push_back(folder);
+        for (const std::string& line : messages::recoveryLines(recoverFolder(folder)))
+            output.statusLine(line);
+    }
 }
 
 int finishEdit(const Invocation& invocation, const EditOutcome& outcome, const std::vector<EditOutput>& outputs,
@@ -239,11 +258,13 @@ int runCutCommand(const Invocation& invocation, ConsoleOutput& output)
     const EditStyle style = styleOf(invocation);
     // The parser has refused a position that cannot be read.
     const std::string position = editorCutPosition(invocation.operands[1]).value_or(std::string());
+    const auto endings = cutEndings(pair, style);
+    const std::vector<EditOutput> outputs = outputsOf(pair, baseName, {endings[0], endings[1]});
+    recoverOutputFolders(invocation, outputs, file.folder, output);
     const EditOutcome outcome =
         runCut(pair, baseName, position, buffer, &progress, reachOf(invocation), style);
     progress.filesDone();
-    const auto endings = cutEndings(pair, style);
-    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {endings[0], endings[1]}), output);
+    return finishEdit(invocation, outcome, outputs, output);
 }
 
 int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
@@ -265,13 +286,15 @@ int runJoinCommand(const Invocation& invocation, ConsoleOutput& output)
     CopyBuffer buffer = makeCopyBuffer();
     progress.fileStarted(0, 1, pair.nameText(0));
     const EditStyle style = styleOf(invocation);
+    const std::vector<EditOutput> outputs = outputsOf(pair, baseName, {joinedEnding(pair, style)});
+    recoverOutputFolders(invocation, outputs, first.folder, output);
     const EditOutcome outcome =
         runJoin(pair, baseName, invocation.adjust, buffer, &progress, reachOf(invocation), style);
     progress.filesDone();
     // As the editor tells how its output was made.
     if (invocation.adjust && outcome.wroteOutputs() && !invocation.dryRun)
         output.statusLine(std::string(messages::JoinAdjusted));
-    return finishEdit(invocation, outcome, outputsOf(pair, baseName, {joinedEnding(pair, style)}), output);
+    return finishEdit(invocation, outcome, outputs, output);
 }
 
 }  // namespace kelbrin::cli
