@@ -220,6 +220,17 @@ bool FolderBrowser::recoverLeftovers()
         readAfterRecovery_ = true;
         return false;
     }
+    for (const kelbrin::RecoveryReport& report : recover({folder_}))
+        emit recovered(report);
+    if (readAfterRecovery_) {
+        readAfterRecovery_ = false;
+        changeDelay_->start();
+    }
+    return true;
+}
+
+std::vector<kelbrin::RecoveryReport> FolderBrowser::recover(const std::vector<std::filesystem::path>& folders)
+{
     struct Running {
         explicit Running(FolderBrowser& browser) : browser_(browser)
         {
@@ -233,20 +244,38 @@ bool FolderBrowser::recoverLeftovers()
         }
         FolderBrowser& browser_;
     };
-    const std::filesystem::path folder = folder_;
-    kelbrin::RecoveryReport report;
+    QElapsedTimer took;
+    took.start();
+    std::vector<kelbrin::RecoveryReport> reports;
     {
         const Running running(*this);
         LongWork work(controls_.files.window(), latin1(kelbrin::messages::PuttingBack), LongWork::Cancel::NotOffered);
-        work.run([&folder, &report](kelbrin::Progress&) { report = kelbrin::recoverFolder(folder); });
+        work.run([&folders, &reports](kelbrin::Progress&) {
+            for (const std::filesystem::path& folder : folders)
+                if (kelbrin::RecoveryReport report = kelbrin::recoverFolder(folder); report.saysAnything())
+                    reports.push_back(std::move(report));
+        });
     }
-    if (report.saysAnything())
-        emit recovered(report);
-    if (readAfterRecovery_) {
-        readAfterRecovery_ = false;
-        changeDelay_->start();
-    }
-    return true;
+    recoveryTook_ += std::chrono::milliseconds(took.elapsed());
+    return reports;
+}
+
+void FolderBrowser::recoverBeforeCommand(bool alsoFolderAbove)
+{
+    if (held_ || recovering_)
+        return;
+    std::vector<std::filesystem::path> folders{folder_};
+    if (alsoFolderAbove && folder_.has_relative_path())
+        folders.push_back(folder_.parent_path());
+    std::erase_if(folders, [this](const std::filesystem::path& folder) {
+        return kelbrin::listFolder(folder, mask_.toStdString()).leftovers.empty();
+    });
+    if (folders.empty())
+        return;
+    for (kelbrin::RecoveryReport& report : recover(folders))
+        reportsAfterCommand_.push_back(std::move(report));
+    // The command takes its selection from the list as recovery left it.
+    reReadFileListKeepingSelection();
 }
 
 void FolderBrowser::reReadFileList() { showFiles(readFileNames()); }
@@ -316,6 +345,9 @@ void FolderBrowser::holdForCommand()
 void FolderBrowser::releaseAfterCommand()
 {
     held_ = false;
+    // Said after the command's own lines, which begin with a cleared log.
+    for (const kelbrin::RecoveryReport& report : std::exchange(reportsAfterCommand_, {}))
+        emit recovered(report);
     if (changedWhileHeld_ || recoveryAfterCommand_) {
         changedWhileHeld_ = false;
         recoveryAfterCommand_ = false;
@@ -342,9 +374,11 @@ void FolderBrowser::followChangesOnDisk()
     }
     QElapsedTimer took;
     took.start();
+    recoveryTook_ = {};
     reReadFileListKeepingSelection();
-    // The list follows for at most a tenth of the time.
-    const auto spent = std::chrono::milliseconds(took.elapsed());
+    // The list follows for at most a tenth of the time it takes to read;
+    // recovery is rare, and no reason to follow a folder less often.
+    const auto spent = std::chrono::milliseconds(took.elapsed()) - recoveryTook_;
     changeDelay_->setInterval(std::max(ShortestFollowInterval, spent * FollowTimeShare));
     emit changesFollowed();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ public:
     // While a command runs it reads the list it took its selection from:
     // changes on disk wait, and the list follows them when it ends.
     void holdForCommand();
+    // Before a command writes in the shown folder, and for a playlist in the
+    // folder above it too: what killed runs left there is recovered first,
+    // and said after the command's own lines.
+    void recoverBeforeCommand(bool alsoFolderAbove);
     void releaseAfterCommand();
     bool isHeld() const { return held_; }
 
@@ -90,6 +95,8 @@ private:
     // Recovers the shown folder, off the window's thread; false where it has
     // to wait (a command runs, or a recovery already does) and was noted.
     bool recoverLeftovers();
+    // Recovers `folders` off the window's thread: what was said of each.
+    std::vector<kelbrin::RecoveryReport> recover(const std::vector<std::filesystem::path>& folders);
     void showFiles(const std::vector<std::string>& names);
     bool showsFiles(const std::vector<std::string>& names) const;
     void reReadFileListKeepingSelection();
@@ -113,6 +120,10 @@ private:
     // recovered once the command has said its lines.
     bool recoveryAfterCommand_ = false;
     bool recovering_ = false;
+    // Recovered before a command, said after it.
+    std::vector<kelbrin::RecoveryReport> reportsAfterCommand_;
+    // What recovery took of the time a re-read took.
+    std::chrono::milliseconds recoveryTook_{0};
     // The list was to be read while a recovery ran: read once more after it.
     bool readAfterRecovery_ = false;
 };

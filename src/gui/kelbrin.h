@@ -114,7 +114,8 @@ private:
     // No command starts while recovery changes the folder.
     void holdCommandsWhileRecovering(bool recovering) { enableCommands(!recovering); }
     // Runs a command off the window's thread; `title` names it in the progress dialog.
-    void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command);
+    void runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command,
+                    bool alsoFolderAbove = false);
     // The buttons that start commands: off while one runs.
     void enableCommands(bool enabled);
 

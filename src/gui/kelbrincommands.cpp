@@ -28,8 +28,10 @@ std::string tagText(const TEditDrop* field) { return composed(field->text()); }
 
 }  // namespace
 
-void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command)
+void TKelbrin::runCommand(const QString& title, const std::function<void(kelbrin::window::WindowContext&)>& command,
+                          bool alsoFolderAbove)
 {
+    browser_->recoverBeforeCommand(alsoFolderAbove);
     {
         CommandScope scope(*this);
         FileListSnapshot fileList(browser_->fileList(), browser_->fileList(), *this);
@@ -86,6 +88,7 @@ void TKelbrin::ButtonEditClick()
         prompts_.error(std::string(kelbrin::messages::ChooseOneOrTwoFiles));
         return;
     }
+    browser_->recoverBeforeCommand(false);
     {
         CommandScope scope(*this);
         kelbrin::SelectedFiles selection(browser_->fileList(), prompts_);
@@ -113,7 +116,10 @@ void TKelbrin::SetTagClick()
 void TKelbrin::Createm3uClick()
 {
     const std::string artist = Artist->text().toStdString();
-    runCommand(Createm3u->text(), [&](kelbrin::window::WindowContext& context) { kelbrin::window::runCreateM3u(context, artist); });
+    // A playlist goes into the folder above too.
+    runCommand(
+        Createm3u->text(), [&](kelbrin::window::WindowContext& context) { kelbrin::window::runCreateM3u(context, artist); },
+        true);
 }
 
 void TKelbrin::RemoveExclClick()

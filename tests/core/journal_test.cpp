@@ -5,6 +5,7 @@
 // it, says what it did, and does so only for runs of this computer that have
 // ended.
 #include "files/digest.h"
+#include "files/faults.h"
 #include "files/file.h"
 #include "files/folderlisting.h"
 #include "files/journal.h"
@@ -367,6 +368,131 @@ TEST(Journals, ASectionCutShortLeavesTheOnesBeforeIt)
     EXPECT_EQ(report.runs[0].putBack, Lines{"grown.mp3"});
     EXPECT_TRUE(report.runs[0].finished.empty());
     EXPECT_EQ(folder.names(), (Lines{"grown.mp3", "in place.mp3", "tagged.mp3", "untouched.mp3"}));
+}
+
+namespace {
+
+int writesBeforeFailing = 0;
+
+faults::Effect failFirstWrite(faults::Call call)
+{
+    if (call == faults::Call::Write && writesBeforeFailing-- == 0)
+        return faults::Effect::Fail;
+    return faults::Effect::None;
+}
+
+faults::Effect failRemoval(faults::Call call)
+{
+    return call == faults::Call::Remove ? faults::Effect::Fail : faults::Effect::None;
+}
+
+struct HookInScope {
+    explicit HookInScope(faults::Hook hook) { faults::hook = hook; }
+    ~HookInScope() { faults::hook = nullptr; }
+};
+
+// In-place bytes of a file, and a journal of an ended run that was writing
+// them over `before`.
+JournalRecord overwriteOf(const std::string& name, const Bytes& before, const Bytes& after)
+{
+    JournalRecord record;
+    record.command = JournalCommand::SetTag;
+    record.overwrites.push_back({name, static_cast<std::int64_t>(before.size()), static_cast<std::int64_t>(after.size()),
+                                 {{0, Bytes(before.begin(), before.begin() + 16)}}, {}});
+    record.overwrites.back().written = writtenAs({{0, Bytes(after.begin(), after.begin() + 16)}});
+    return record;
+}
+
+}  // namespace
+
+// A file that cannot be put back keeps its entry for the next recovery; the
+// files that were put back do not come back in it, so that a later change
+// to them, even one that writes the very same bytes again, is never undone.
+TEST(Journals, OnlyWhatCouldNotBePutBackWaitsForTheNextRecovery)
+{
+    TempFolder folder;
+    const Bytes before = standardStream(StreamLength);
+    Bytes after = before;
+    std::fill(after.begin(), after.begin() + 16, std::byte{0x55});
+    JournalRecord record = overwriteOf("a.mp3", before, after);
+    record.add(overwriteOf("b.mp3", before, after));
+    folder.write("a.mp3", after);
+    folder.write("b.mp3", after);
+    const std::string name = recordName(finishedProcess());
+    folder.write(name, bytesOf(renderJournal(record)));
+
+    RecoveryReport first;
+    {
+        writesBeforeFailing = 0;
+        const HookInScope failing(&failFirstWrite);
+        first = recoverFolder(folder.path());
+    }
+    ASSERT_EQ(first.notPutBack.size(), 1u);
+    EXPECT_EQ(first.notPutBack[0].name, "a.mp3");
+    ASSERT_EQ(first.runs.size(), 1u);
+    EXPECT_EQ(first.runs[0].putBack, Lines{"b.mp3"});
+    EXPECT_EQ(folder.read("b.mp3"), before);
+    EXPECT_EQ(folder.names(), (Lines{name, "a.mp3", "b.mp3"})) << "the journal keeps its name";
+
+    // Written again since, with the same bytes as the killed run.
+    folder.write("b.mp3", after);
+    const RecoveryReport second = recoverFolder(folder.path());
+    EXPECT_EQ(folder.read("a.mp3"), before);
+    EXPECT_EQ(folder.read("b.mp3"), after);
+    ASSERT_EQ(second.runs.size(), 1u);
+    EXPECT_EQ(second.runs[0].command, JournalCommand::SetTag);
+    EXPECT_EQ(second.runs[0].putBack, Lines{"a.mp3"});
+    EXPECT_TRUE(second.notPutBack.empty());
+    EXPECT_EQ(folder.names(), (Lines{"a.mp3", "b.mp3"}));
+}
+
+// A journal whose name cannot be removed (something holds it open) is
+// emptied: once its writer has ended, it announces nothing to put back over
+// the changes it covered.
+TEST(Journals, AJournalThatCannotGoIsEmptied)
+{
+    TempFolder folder;
+    const Bytes before = standardStream(StreamLength);
+    Bytes after = before;
+    std::fill(after.begin(), after.begin() + 16, std::byte{0x55});
+    {
+        Journal journal;
+        ASSERT_TRUE(journal.write(folder.path(), overwriteOf("a.mp3", before, after)));
+        folder.write("a.mp3", after);
+        const HookInScope failing(&failRemoval);
+        journal.finish();
+    }
+    ASSERT_EQ(folder.names().size(), 2u);
+    const std::string left = folder.names().front();
+    EXPECT_TRUE(folder.read(left).empty());
+    // As an ended run's.
+    const std::string ended = recordName(finishedProcess());
+    std::filesystem::rename(folder / left, folder / ended);
+    const RecoveryReport report = recoverFolder(folder.path());
+    EXPECT_TRUE(report.runs.empty());
+    EXPECT_EQ(folder.read("a.mp3"), after);
+    EXPECT_EQ(folder.names(), Lines{"a.mp3"});
+}
+
+// A journal is a file that anyone may have written: figures that no run of
+// ours writes are refused as they are read, rather than walked, allocated or
+// added up past what a number holds.
+TEST(Journals, FiguresNoRunWritesAreRefused)
+{
+    const std::vector<std::string> sections{
+        "grow 5:a.mp3 0 9223372036854775807 1\n",
+        "grow 5:a.mp3 5000 3000000 1\n",
+        "overwrite 5:a.mp3 10 10\nnew 9223372036854775807 5 1\n",
+        "overwrite 5:a.mp3 10 10\nold 9223372036854775806 4:abcd\n",
+        "overwrite 5:a.mp3 10 10\nnew 0 1048576 1\n",
+    };
+    for (const std::string& section : sections) {
+        const std::optional<JournalRecord> read =
+            parseJournal("kelbrin journal 1\nrename 6:b!.mp3 5:b.mp3\nend\n" + section + "end\n");
+        ASSERT_TRUE(read) << section;
+        EXPECT_EQ(read->renames.size(), 1u) << section;
+        EXPECT_TRUE(read->growths.empty() && read->overwrites.empty()) << section;
+    }
 }
 
 #endif

@@ -180,3 +180,26 @@ TEST_F(MainWindowRecovery, AReadingWhileRecoveryRunsWaitsForIt)
     EXPECT_EQ(listed(), QStringList{"01 a.mp3"});
     EXPECT_EQ(folder.names(), std::vector<std::string>{"01 a.mp3"});
 }
+
+// A run killed after the window last read the folder leaves no trace the
+// watcher sees: the command recovers the folder before it writes there, so
+// that it works on the files as they were, and says so after its own lines.
+TEST_F(MainWindowRecovery, ACommandRecoversTheFolderBeforeItWrites)
+{
+    window.openFolder(folder.path());
+    plantKilledTagging("01 a.mp3", zeros);
+    window.FormPaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"01 a.mp3"}; }, WatcherWaitMilliseconds));
+    window.Errors->clear();
+    // Planted again behind the window's back, as a run killed just now.
+    plantKilledTagging("01 a.mp3", zeros);
+    window.FileListBox->item(0)->setSelected(true);
+
+    QTest::mouseClick(window.SetTag, Qt::LeftButton);
+    EXPECT_EQ(logLines(), (QStringList{"TAGs inserted.", "Put back after an interrupted run: 1 file"}));
+    const Bytes after = folder.read("01 a.mp3");
+    ASSERT_EQ(after.size(), StreamSize + TagSize);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + StreamSize), stream);
+    EXPECT_EQ(static_cast<char>(after[StreamSize]), 'T');
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"01 a.mp3"});
+}

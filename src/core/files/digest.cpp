@@ -45,10 +45,12 @@ std::int64_t blockEnd(std::int64_t at, std::int64_t end)
 
 std::size_t blocksReached(std::int64_t offset, std::int64_t size)
 {
-    std::size_t count = 0;
-    for (std::int64_t at = offset; at < offset + size; at = blockEnd(at, offset + size))
-        ++count;
-    return count;
+    if (size <= 0 || offset < 0)
+        return 0;
+    // Counted, not walked: the figures may come from a file that anyone wrote.
+    const std::int64_t first = offset / DigestBlockSize;
+    const std::int64_t last = offset / DigestBlockSize + (offset % DigestBlockSize + size - 1) / DigestBlockSize;
+    return static_cast<std::size_t>(last - first + 1);
 }
 
 std::vector<std::uint64_t> blockDigestsOf(std::int64_t offset, const std::byte* data, std::size_t size)

@@ -32,7 +32,8 @@ inline constexpr std::int64_t DigestBlockSize = 512;
 bool isLengthBetween(std::int64_t length, std::int64_t from, std::int64_t to);
 // Where the block of the file that holds offset `at` ends, or `end` first.
 std::int64_t blockEnd(std::int64_t at, std::int64_t end);
-// The blocks of the file that [offset, offset + size) reaches.
+// The blocks of the file that [offset, offset + size) reaches (offset and
+// size at least 0, and their sum within std::int64_t).
 std::size_t blocksReached(std::int64_t offset, std::int64_t size);
 // The digest of each block's part of the bytes `data` at `offset`.
 std::vector<std::uint64_t> blockDigestsOf(std::int64_t offset, const std::byte* data, std::size_t size);

@@ -69,13 +69,21 @@ bool matchesMask(std::string_view name, std::string_view mask)
 
 namespace {
 
-// A hidden name that an ended run of this computer left: the next recovery
-// of the folder takes it up. Judged by its name and its process alone, so
-// that a listing reads nothing but the folder.
-bool isLeftover(const std::string& name)
+// A hidden name that an ended run of this computer left, and that the next
+// recovery of the folder takes up. Judged by its name and its process: a
+// listing only reads. A file kept aside under its only name is the last
+// copy of a user's file, which recovery leaves alone unless a journal names
+// it; one that has a second name goes.
+bool isLeftover(const std::filesystem::path& folder, const std::string& name)
 {
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
-    return parsed && parsed->madeHere() && hasEnded(*parsed);
+    if (!parsed || !parsed->madeHere() || !hasEnded(*parsed))
+        return false;
+    if (!parsed->keptAside)
+        return true;
+    std::error_code error;
+    const std::uintmax_t links = std::filesystem::hard_link_count(folder / pathFromUtf8(name), error);
+    return !error && links > 1;
 }
 
 }  // namespace
@@ -87,7 +95,7 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = utf8FromPath(it->path().filename());
         if (isHidden(name)) {
-            if (isLeftover(name))
+            if (isLeftover(folder, name))
                 listing.leftovers.push_back(std::move(name));
             continue;
         }
@@ -126,7 +134,7 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
     for (FolderEntry& entry : entries) {
         std::string name = utf8FromPath(entry.name);
         if (isHidden(name)) {
-            if (isLeftover(name))
+            if (isLeftover(folder.path(), name))
                 walked.files.leftovers.push_back(std::move(name));
             continue;
         }

@@ -101,9 +101,28 @@ void Journal::finish()
         return;
     // Closed first: some systems remove no file that is open.
     file_.close();
-    if (removeFile(path_) && undoesAlways_)
-        flushFolder(path_.parent_path());
+    if (removeFile(path_)) {
+        if (undoesAlways_)
+            flushFolder(path_.parent_path());
+    } else if (File left = File::openNotFollowing(path_, File::Mode::ReadWrite); left.isOpen()) {
+        // Something holds the name (a scanner that shares no deletion): an
+        // empty journal announces nothing, and the next recovery removes it.
+        if (left.resize(0))
+            left.flush();
+    }
     path_.clear();
+}
+
+bool Journal::takeNameOf(const std::filesystem::path& older)
+{
+    if (!isWritten())
+        return false;
+    file_.close();
+    const bool taken = renameReplacing(path_, older) && flushFolder(older.parent_path());
+    if (!taken)
+        removeFile(path_);
+    path_.clear();
+    return taken;
 }
 
 void Journal::leave()

@@ -38,6 +38,10 @@ public:
     // The changes could not be undone: the journal stays for the recovery
     // of the folder after this process has ended.
     void leave();
+    // The journal replaces `older`, a journal of the same folder, under its
+    // name, and stays there as leave() leaves it; the old one stays where
+    // that fails.
+    bool takeNameOf(const std::filesystem::path& older);
 
 private:
     File file_;

@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace kelbrin {
@@ -45,6 +46,10 @@ constexpr std::array CommandNames{
     CommandName{JournalCommand::RemoveExclExcls, "remove-exclexcls"},
     CommandName{JournalCommand::Cut, "cut"},
 };
+
+// An appended piece is a tag: anything much larger is not one of ours, and
+// its recovery would read it whole.
+constexpr std::int64_t LargestGrowth = 1LL << 20;
 
 // How much of each end of a file its fingerprint reads.
 constexpr std::size_t FingerprintEnd = 4096;
@@ -175,7 +180,7 @@ bool readGrowth(Reader& reader, JournalRecord& record)
 {
     JournalRecord::Growth growth;
     if (!reader.bytes(growth.name) || !reader.number(growth.oldSize) || !reader.number(growth.newSize)
-        || growth.oldSize < 0 || growth.newSize <= growth.oldSize)
+        || growth.oldSize < 0 || growth.newSize <= growth.oldSize || growth.newSize - growth.oldSize > LargestGrowth)
         return false;
     for (std::uint64_t digest = 0; reader.number(digest);)
         growth.blockDigests.push_back(digest);
@@ -200,7 +205,8 @@ bool readOldBytes(Reader& reader, JournalRecord& record)
 {
     Overwrite::Piece piece;
     std::string bytes;
-    if (record.overwrites.empty() || !reader.number(piece.offset) || !reader.bytes(bytes) || piece.offset < 0)
+    if (record.overwrites.empty() || !reader.number(piece.offset) || !reader.bytes(bytes) || piece.offset < 0
+        || piece.offset > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(bytes.size()))
         return false;
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     piece.bytes.assign(data, data + bytes.size());
@@ -212,7 +218,7 @@ bool readNewBytes(Reader& reader, JournalRecord& record)
 {
     Overwrite::Written written;
     if (record.overwrites.empty() || !reader.number(written.offset) || !reader.number(written.size)
-        || written.offset < 0 || written.size < 0)
+        || written.offset < 0 || written.size < 0 || written.offset > std::numeric_limits<std::int64_t>::max() - written.size)
         return false;
     for (std::uint64_t digest = 0; reader.number(digest);)
         written.blockDigests.push_back(digest);

@@ -5,6 +5,7 @@
 #include "files/digest.h"
 
 #include <cstring>
+#include <limits>
 
 namespace kelbrin {
 
@@ -66,6 +67,7 @@ bool readWritten(Reader& reader, Overwrite& file)
         const auto digests = reader.number();
         if (!offset || !size || !digests || static_cast<std::int64_t>(*offset) < 0
             || static_cast<std::int64_t>(*size) < 0
+            || static_cast<std::int64_t>(*offset) > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(*size)
             || blocksReached(static_cast<std::int64_t>(*offset), static_cast<std::int64_t>(*size)) != *digests)
             return false;
         Overwrite::Written written{static_cast<std::int64_t>(*offset), static_cast<std::int64_t>(*size), {}};
@@ -97,7 +99,8 @@ bool readFile(Reader& reader, bool knowsWritten, JournalRecord& record)
     for (std::uint64_t p = 0; p < *pieces; ++p) {
         const auto offset = reader.number();
         const auto bytes = reader.bytes();
-        if (!offset || !bytes || static_cast<std::int64_t>(*offset) < 0)
+        if (!offset || !bytes || static_cast<std::int64_t>(*offset) < 0
+            || static_cast<std::int64_t>(*offset) > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(bytes->size()))
             return false;
         const auto* data = reinterpret_cast<const std::byte*>(bytes->data());
         file.oldPieces.push_back({static_cast<std::int64_t>(*offset), std::vector<std::byte>(data, data + bytes->size())});

@@ -3,6 +3,7 @@
 #include "files/recovery.h"
 
 #include "files/filesystem.h"
+#include "files/journal.h"
 #include "files/journalrecord.h"
 #include "files/pathpieces.h"
 #include "files/settleentry.h"
@@ -24,8 +25,9 @@ struct TakenJournal {
     std::filesystem::path path;
     std::optional<JournalRecord> record{};
     RecoveryReport::Run run{};
-    // A file could not be settled: the journal stays for the next recovery.
-    bool stays = false;
+    // The entries whose files could not be settled: they stay for the next
+    // recovery, the others do not come back.
+    JournalRecord unsettled{};
 };
 
 std::optional<JournalRecord> readJournal(File& held)
@@ -39,7 +41,9 @@ std::optional<JournalRecord> readJournal(File& held)
     return parseJournal(bytes);
 }
 
-void note(TakenJournal& journal, RecoveryReport& report, const Settled& settled, const std::string& name)
+template <typename Entry>
+void note(TakenJournal& journal, RecoveryReport& report, const Settled& settled, const std::string& name,
+          const Entry& entry, std::vector<Entry> JournalRecord::*entries)
 {
     switch (settled.kind) {
     case Settled::Kind::AsLeft: break;
@@ -48,9 +52,21 @@ void note(TakenJournal& journal, RecoveryReport& report, const Settled& settled,
     case Settled::Kind::ChangedSince: report.leftAsTheyAre.push_back(name); break;
     case Settled::Kind::Failed:
         report.notPutBack.push_back({name, settled.reason});
-        journal.stays = true;
+        (journal.unsettled.*entries).push_back(entry);
         break;
     }
+}
+
+// A journal with files that could not be settled gives way to one of those
+// files alone, under its own name (that of the ended run), so that the next
+// recovery leaves the others as they are now. Where that cannot be done,
+// the journal stays whole.
+void keepUnsettled(const std::filesystem::path& folder, TakenJournal& journal)
+{
+    journal.unsettled.command = journal.run.command;
+    Journal rest;
+    if (rest.write(folder, journal.unsettled))
+        rest.takeNameOf(journal.path);
 }
 
 }  // namespace
@@ -87,16 +103,17 @@ RecoveryReport recoverFolder(const std::filesystem::path& folder)
     for (TakenJournal& journal : journals)
         if (journal.record)
             for (const Overwrite& overwrite : journal.record->overwrites)
-                note(journal, report, settleOverwrite(folder, overwrite), overwrite.name);
+                note(journal, report, settleOverwrite(folder, overwrite), overwrite.name, overwrite,
+                     &JournalRecord::overwrites);
     for (TakenJournal& journal : journals) {
         if (!journal.record)
             continue;
         for (const JournalRecord::Growth& growth : journal.record->growths)
-            note(journal, report, settleGrowth(folder, growth), growth.name);
+            note(journal, report, settleGrowth(folder, growth), growth.name, growth, &JournalRecord::growths);
         for (const JournalRecord::Rename& rename : journal.record->renames)
-            note(journal, report, settleRename(folder, rename), rename.from);
+            note(journal, report, settleRename(folder, rename), rename.from, rename, &JournalRecord::renames);
         for (const JournalRecord::Pair& pair : journal.record->pairs)
-            note(journal, report, settlePair(folder, pair), pair.first);
+            note(journal, report, settlePair(folder, pair), pair.first, pair, &JournalRecord::pairs);
     }
     // What was put right must be on the disk before its journal goes.
     const bool settledOnDisk = journals.empty() || flushFolder(folder);
@@ -104,11 +121,15 @@ RecoveryReport recoverFolder(const std::filesystem::path& folder)
     for (TakenJournal& journal : journals) {
         if (!journal.run.putBack.empty() || !journal.run.finished.empty())
             report.runs.push_back(journal.run);
-        if (journal.stays || !settledOnDisk)
+        if (!settledOnDisk)
             continue;
+        journal.held.close();
+        if (!journal.unsettled.empty()) {
+            keepUnsettled(folder, journal);
+            continue;
+        }
         // A journal cut short, or none of ours, holds nothing to settle:
         // its writer stopped before any change it would have announced.
-        journal.held.close();
         removed = removeFile(journal.path) || removed;
     }
     if (removed)

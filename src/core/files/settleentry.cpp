@@ -17,10 +17,10 @@ namespace kelbrin {
 
 namespace {
 
-constexpr Settled AsLeft{Settled::Kind::AsLeft};
-constexpr Settled PutBack{Settled::Kind::PutBack};
-constexpr Settled Finished{Settled::Kind::Finished};
-constexpr Settled ChangedSince{Settled::Kind::ChangedSince};
+const Settled AsLeft{Settled::Kind::AsLeft};
+const Settled PutBack{Settled::Kind::PutBack};
+const Settled Finished{Settled::Kind::Finished};
+const Settled ChangedSince{Settled::Kind::ChangedSince};
 
 Settled failedNow() { return {Settled::Kind::Failed, systemFailureReason()}; }
 

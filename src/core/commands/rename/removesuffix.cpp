@@ -16,7 +16,7 @@ namespace {
 // new names are on the disk before the command says they are done. Where
 // the file system takes a new name by creating an empty file first, a
 // program killed in that moment would leave the empty file: the renames are
-// recorded before the first one, so that a later listing removes it.
+// noted in a journal before the first one, so that a later recovery removes it.
 class RemoveWork : public FileWork {
 public:
     RemoveWork(BatchContext& context, std::string_view mark) : context_(context), mark_(mark) {}
@@ -25,12 +25,12 @@ public:
     {
         if (!planned_) {
             planned_ = true;
-            // Where no record can be written, the renames go on without it.
+            // Where no journal can be written, the renames go on without it.
             if (const JournalRecord record = plannedRenames(); !record.empty())
                 journal_.write(context_.folder, record);
         }
         // Planned again at its turn: an earlier rename of this run may have
-        // freed or taken the new name since the record was made.
+        // freed or taken the new name since the journal was written.
         FileOutcome outcome = removeSuffix(context_.folder, name, mark_, context_.listedAs(name));
         if (outcome.succeeded() && withoutSuffix(name, mark_) != name)
             renamed_.push_back(name);

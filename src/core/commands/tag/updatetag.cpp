@@ -31,7 +31,7 @@ namespace kelbrin {
 namespace {
 
 constexpr auto TagSize = static_cast<std::int64_t>(id3v1::TagSize);
-// A change written in place keeps its old bytes in a record and holds them
+// A change written in place keeps its old bytes in the journal and holds them
 // and the new ones in memory; one larger than this (a picture behind a frame
 // that changed size) costs less as a new copy of the file, for which the new
 // tag is written from where its bytes lie.
@@ -372,9 +372,9 @@ FileOutcome writePlannedTag(PlannedTag& plan, WrittenTag& written, std::optional
     return outcome;
 }
 
-// What a group's appended tags will make of their files, for the record that
+// What a group's appended tags will make of their files, for the journal that
 // lets a later run cut off a tag whose length reached the disk without it.
-// Tags written over earlier ones change no length and need no record.
+// Tags written over earlier ones change no length and need no entry.
 JournalRecord appendsOf(const std::vector<PlannedTag>& plans)
 {
     JournalRecord record;
@@ -414,7 +414,7 @@ public:
         // No early write-out here: a tag that grows the file would have its
         // new length reach the journal ahead of its bytes, and a power cut
         // in between leaves zeros where the tag should be. Flushed whole,
-        // the length goes with the bytes; the group's record covers the
+        // the length goes with the bytes; the group's journal covers the
         // moments before. A file rewritten whole is on the disk already.
         if (outcome.succeeded() && written.file.isOpen())
             waiting_.push_back(std::move(written));
@@ -470,7 +470,7 @@ private:
         next_ = 0;
         for (const std::string& name : groupFrom(first))
             planned_.push_back(prepareTag(context_.folder / pathFromUtf8(name), context_.listedAs(name), inputs_));
-        // Where no record can be written (a folder that takes no new file),
+        // Where no journal can be written (a folder that takes no new file),
         // the tags are written as before: they are still flushed, only a
         // power cut in the moment before leaves what it leaves.
         if (const JournalRecord record = appendsOf(planned_); !record.empty())

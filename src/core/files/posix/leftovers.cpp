@@ -15,7 +15,7 @@ namespace kelbrin {
 
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name)
 {
-    // Another computer's process numbers mean nothing here; its records are
+    // Another computer's process numbers mean nothing here; its journals are
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
     if (!parsed || !parsed->madeHere() || parsed->journal || !platform::hasEnded(parsed->process, parsed->start))

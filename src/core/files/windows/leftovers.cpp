@@ -11,7 +11,7 @@ namespace kelbrin {
 
 bool removeIfStaleTemporary(const std::filesystem::path& folder, const std::string& name)
 {
-    // Another computer's process numbers mean nothing here; records are
+    // Another computer's process numbers mean nothing here; journals are
     // undone by the recovery, not removed.
     const std::optional<TemporaryName> parsed = parseTemporaryName(name);
     if (!parsed || parsed->keptAside || parsed->journal || !parsed->madeHere()
