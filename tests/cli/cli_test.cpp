@@ -355,7 +355,7 @@ TEST(CommandLine, VariableRateFilesAreMeasuredByTheirFramesAndNotAdjusted)
         GTEST_SKIP() << "sox and lame are needed to make the songs";
     TempFolder tree;
     for (const char* name : {"a", "b"})
-        ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 7.3 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+        ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 7.3 sine 237 vol 0.4 2>/dev/null | lame --quiet "
                                "-V 2 - '" + (tree.path() / (std::string(name) + ".mp3")).string() + "'").c_str()), 0);
     // 7.3 s at 44.1 kHz, which lame's header gives back to the sample.
     const CliRun length = runCli({"length", "a.mp3"}, tree.path());
@@ -381,7 +381,7 @@ TEST(CommandLine, TheStandardStreamShowsWhatAPlayerPlays)
     if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
         GTEST_SKIP() << "sox and lame are needed to make the song";
     TempFolder tree;
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 12 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 12 sine 237 vol 0.4 2>/dev/null | lame --quiet "
                            "-b 128 - '" + (tree.path() / "01 Intro.mp3").string() + "'").c_str()), 0);
     const CliRun length = runCli({"length", "01 Intro.mp3"}, tree.path());
     EXPECT_EQ(length.exitCode, 0) << length.err;
@@ -411,7 +411,7 @@ TEST(CommandLine, GaplessAndPlainMp3Outputs)
 
     if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
         GTEST_SKIP() << "sox and lame are needed to make the song";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 5 sine 237 vol 0.4 2>/dev/null | lame --quiet "
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 5 sine 237 vol 0.4 2>/dev/null | lame --quiet "
                            "-b 128 - '" + (tree.path() / "song.mp3").string() + "'").c_str()), 0);
     const CliRun cut = runCli({"cut", "--gapless", "-v", "song.mp3", "0:02.5", "-o", "part"}, tree.path());
     EXPECT_EQ(cut.exitCode, 0) << cut.err;

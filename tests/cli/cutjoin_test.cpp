@@ -166,7 +166,7 @@ TEST(CutJoinTexts, RefusalsNameTheFilesAsGiven)
         GTEST_SKIP() << "sox and lame make the songs";
     TempFolder tree;
     ASSERT_TRUE(makeSong(tree / "a.mp3", 2.0, "-b 128"));
-    ASSERT_TRUE(runShell("sox -n -r 22050 -c 1 -b 16 -t wav - synth 1 sine 440 2>/dev/null | lame --quiet -m m -b 32 - "
+    ASSERT_TRUE(runShell("sox -R -n -r 22050 -c 1 -b 16 -t wav - synth 1 sine 440 2>/dev/null | lame --quiet -m m -b 32 - "
                          + shellQuoted(tree / "mono.mp3")));
     const CliRun outside = runCli({"cut", "a.mp3", "0:09"}, tree.path());
     EXPECT_EQ(outside.exitCode, 1);

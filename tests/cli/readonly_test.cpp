@@ -6,6 +6,7 @@
 // journals and temporary files included.
 #include "clirunner.h"
 #include "folderstate.h"
+#include "childprocess.h"
 #include "testsupport.h"
 
 #include "files/digest.h"
@@ -35,15 +36,6 @@ using Lines = std::vector<std::string>;
 constexpr std::size_t StreamLength = 32'000;  // two seconds of a standard stream
 constexpr std::size_t TagLength = 128;
 const fs::path Album = fs::path("Band") / "Live";
-
-std::uint64_t endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return static_cast<std::uint64_t>(child);
-}
 
 std::string hiddenName(std::string_view mark)
 {

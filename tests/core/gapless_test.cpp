@@ -80,7 +80,7 @@ protected:
             GTEST_SKIP() << "sox and lame make the songs, ffmpeg and mpg123 judge the parts";
         const Song& song = GetParam();
         name = std::string(song.name) + ".mp3";
-        ASSERT_TRUE(run("sox -n " + std::string(song.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
+        ASSERT_TRUE(run("sox -R -n " + std::string(song.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
                         + " sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet " + song.lameOptions + " - "
                         + quoted(folder / name)));
     }
@@ -233,7 +233,7 @@ TEST(GaplessJoin, TheSeamOfTwoSongsDecodesWithoutAnError)
         GTEST_SKIP() << "sox and lame make the songs, ffmpeg judges the seam";
     TempFolder folder;
     const auto make = [&](const char* name, const char* tone, const char* lame) {
-        return run("sox -n -r 44100 -c 2 -b 16 -t wav - synth 1.5 sine " + std::string(tone)
+        return run("sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 1.5 sine " + std::string(tone)
                    + " vol 0.4 2>/dev/null | lame --quiet " + lame + " - " + quoted(folder / name));
     };
     ASSERT_TRUE(make("a.mp3", "440", "-V 2"));

@@ -11,6 +11,7 @@
 #include "files/journal.h"
 #include "files/recovery.h"
 #include "files/temporaryname.h"
+#include "childprocess.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,6 @@ using Lines = std::vector<std::string>;
 
 constexpr std::size_t TagLength = 128;
 constexpr std::size_t StreamLength = 5000;
-
-std::uint64_t finishedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return static_cast<std::uint64_t>(child);
-}
 
 std::uint64_t digest(const Bytes& bytes) { return digestOf(bytes.data(), bytes.size()); }
 
@@ -127,7 +119,7 @@ TEST(Journals, RecoveryPutsEveryFileOfAnEndedRunRight)
     record.pairs.push_back({"alone1.wav", "", "alone2.wav", fingerprint(newFirst), fingerprint(newSecond)});
 
     record.command = JournalCommand::Cut;
-    folder.write(recordName(finishedProcess()), bytesOf(renderJournal(record)));
+    folder.write(recordName(endedProcess()), bytesOf(renderJournal(record)));
     const RecoveryReport report = recoverFolder(folder.path());
 
     EXPECT_EQ(folder.read("length without bytes.mp3"), stream);
@@ -157,7 +149,7 @@ TEST(Journals, AnotherComputersRecordsAndTemporariesStay)
 {
     TempFolder folder;
     const Bytes stream = standardStream(StreamLength);
-    const std::uint64_t ended = finishedProcess();
+    const std::uint64_t ended = endedProcess();
     JournalRecord record;
     record.growths.push_back({"a.mp3", StreamLength, StreamLength + TagLength, {digest(tagRecord())}});
     folder.write("a.mp3", concat({stream, zeros(TagLength)}));
@@ -188,7 +180,7 @@ TEST(Journals, ARunningProcessKeepsItsRecordAndAPieceOfOneChangesNothing)
     const std::string running = recordName(static_cast<std::uint64_t>(::getppid()));
     folder.write(running, bytesOf(text));
     // The writer stopped before its record was whole, so before any change.
-    const std::string piece = recordName(finishedProcess());
+    const std::string piece = recordName(endedProcess());
     folder.write(piece, bytesOf(text.substr(0, text.size() - 2)));
 
     recoverFolder(folder.path());
@@ -239,7 +231,7 @@ TEST(Journals, OldBytesOfAnEndedRunHereGoBackAndAnotherComputersStay)
     }
     EXPECT_TRUE(folder.names().empty());
 
-    const std::uint64_t ended = finishedProcess();
+    const std::uint64_t ended = endedProcess();
     const std::string ours = temporaryNameStart(ended) + std::string(JournalMark) + "1";
     const std::string theirs = temporaryNameStart(ended, "other.computer") + std::string(JournalMark) + "1";
     folder.write(ours, recordBytes);
@@ -265,7 +257,7 @@ TEST(Journals, RecordsOfEarlierVersionsAreStillPutRight)
     TempFolder folder;
     const Bytes stream = standardStream(StreamLength);
     const Bytes tag = tagRecord("new");
-    const std::uint64_t ended = finishedProcess();
+    const std::uint64_t ended = endedProcess();
     const auto olderName = [ended](std::string_view mark, int number) {
         return temporaryNameStart(ended) + std::string(mark) + std::to_string(number);
     };
@@ -351,7 +343,7 @@ TEST(Journals, ASectionCutShortLeavesTheOnesBeforeIt)
     EXPECT_TRUE(folder.names().empty());
 
     // Cut short in the old bytes of the second section.
-    folder.write(recordName(finishedProcess()), Bytes(whole.begin(), whole.end() - 20));
+    folder.write(recordName(endedProcess()), Bytes(whole.begin(), whole.end() - 20));
     folder.write("grown.mp3", concat({stream, zeros(TagLength)}));
     folder.write("tagged.mp3", concat({stream, tag}));
     folder.write("untouched.mp3", stream);
@@ -418,7 +410,7 @@ TEST(Journals, OnlyWhatCouldNotBePutBackWaitsForTheNextRecovery)
     record.add(overwriteOf("b.mp3", before, after));
     folder.write("a.mp3", after);
     folder.write("b.mp3", after);
-    const std::string name = recordName(finishedProcess());
+    const std::string name = recordName(endedProcess());
     folder.write(name, bytesOf(renderJournal(record)));
 
     RecoveryReport first;
@@ -466,7 +458,7 @@ TEST(Journals, AJournalThatCannotGoIsEmptied)
     const std::string left = folder.names().front();
     EXPECT_TRUE(folder.read(left).empty());
     // As an ended run's.
-    const std::string ended = recordName(finishedProcess());
+    const std::string ended = recordName(endedProcess());
     std::filesystem::rename(folder / left, folder / ended);
     const RecoveryReport report = recoverFolder(folder.path());
     EXPECT_TRUE(report.runs.empty());

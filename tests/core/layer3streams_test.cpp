@@ -111,7 +111,7 @@ bool encode(const TempFolder& folder, const Setting& setting)
     const std::string encoder = setting.ffmpegOptions
         ? "ffmpeg -v error -y -f wav -i - " + std::string(setting.ffmpegOptions) + " " + song
         : "lame --quiet " + std::string(setting.lameOptions) + " - " + song;
-    return run("sox -n " + std::string(setting.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
+    return run("sox -R -n " + std::string(setting.soxFormat) + " -b 16 -t wav - synth " + std::to_string(SongSeconds)
                + " sine 237 sine 711 vol 0.4 2>/dev/null | " + encoder);
 }
 

@@ -16,6 +16,7 @@
 #include "files/recovery.h"
 #include "files/temporaryname.h"
 #include "id3v2builder.h"
+#include "childprocess.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -111,17 +112,6 @@ struct LaterTagCase {
 void PrintTo(const LaterTagCase& c, std::ostream* out) { *out << c.name; }
 
 class StaleRecord : public testing::TestWithParam<LaterTagCase> {};
-
-// A process number of this computer that no process has any more.
-std::uint64_t endedProcess()
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return static_cast<std::uint64_t>(child);
-}
 
 std::string recordNameOfEndedRun() { return temporaryNameStart(endedProcess()) + std::string(JournalMark) + "1"; }
 

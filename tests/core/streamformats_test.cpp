@@ -295,7 +295,7 @@ bool encode(const std::filesystem::path& output, const std::string& lameOptions)
 {
     if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
         return false;
-    const std::string command = "sox -n -r 44100 -c 2 -b 16 -t wav - synth 27 sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet "
+    const std::string command = "sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 27 sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet "
                               + lameOptions + " - '" + output.string() + "'";
     return std::system(command.c_str()) == 0;
 }

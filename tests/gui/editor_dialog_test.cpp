@@ -80,7 +80,7 @@ TEST_F(EditorDialog, AdjustIsOfferedForStandardPairsOnly)
     if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
         GTEST_SKIP() << "sox and lame are needed to make the song";
     for (const char* made : {"-V 2 - vbr.mp3", "-b 128 - a.mp3"})
-        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
+        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
                                "vol 0.4 2>/dev/null | lame --quiet " + made).c_str()), 0);
     folder.write("b.mp3", standardStream(100'000));
     editor.CheckBoxAdjust->setChecked(true);
@@ -105,7 +105,7 @@ TEST_F(EditorDialog, GaplessFollowsFile1AndRemembersTheChoice)
     if (std::system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
         GTEST_SKIP() << "sox and lame are needed to make the song";
     for (const char* made : {"-V 2 - vbr.mp3", "-b 128 - a.mp3"})
-        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
+        ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 440 "
                                "vol 0.4 2>/dev/null | lame --quiet " + made).c_str()), 0);
     rememberGaplessChoice(false);
 

@@ -5,6 +5,7 @@
 // changes on disk, and after the lines of a command that read it again.
 #include "gui/kelbrin.h"
 #include "files/temporaryname.h"
+#include "childprocess.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -26,16 +27,6 @@ namespace {
 constexpr std::size_t StreamSize = 5'000;
 constexpr std::size_t TagSize = 128;
 constexpr int WatcherWaitMilliseconds = 5'000;
-
-// The number of a process of this computer that has ended.
-std::uint64_t endedProcess()
-{
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    return static_cast<std::uint64_t>(ended);
-}
 
 // The journal of a killed run that was appending a tag of 128 bytes to
 // `name`, in the text form the earliest records have (and every version

@@ -6,6 +6,7 @@
 // test runner, a mount namespace, a system tool. POSIX only.
 #ifndef _WIN32
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -41,6 +42,18 @@ inline int inChild(const std::function<int()>& body)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The number of a process of this computer that has ended and been reaped:
+// what a run killed before leaves in its hidden names.
+inline std::uint64_t endedProcess()
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<std::uint64_t>(child);
 }
 
 // A shell command with its output thrown away; its exit status.

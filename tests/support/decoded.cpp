@@ -20,7 +20,7 @@ bool haveSongTools()
 
 bool makeSong(const std::filesystem::path& file, double seconds, const std::string& lameOptions)
 {
-    return runShell("sox -n -r 44100 -c 2 -b 16 -t wav - synth " + std::to_string(seconds)
+    return runShell("sox -R -n -r 44100 -c 2 -b 16 -t wav - synth " + std::to_string(seconds)
                     + " sine 237 sine 711 vol 0.4 2>/dev/null | lame --quiet " + lameOptions + " - "
                     + shellQuoted(file));
 }
@@ -49,7 +49,15 @@ Decoded decodeBy(const std::string& decoder, const std::filesystem::path& file, 
 
 }  // namespace
 
-Decoded decode(const std::filesystem::path& file) { return decodeBy("ffmpeg -v error -i", file, "-f s16le -"); }
+// A part of a few frames may hold, by chance, bytes that look like frame
+// headers inside its frames: ffmpeg's guess of the format then fails on a
+// file that it decodes well once told that it holds MP3. The decode is on
+// trial here, not the guess.
+Decoded decode(const std::filesystem::path& file)
+{
+    const bool mp3 = file.extension() == ".mp3";
+    return decodeBy(mp3 ? "ffmpeg -v error -f mp3 -i" : "ffmpeg -v error -i", file, "-f s16le -");
+}
 
 bool haveMpg123() { return runShell("command -v mpg123 >/dev/null"); }
 
