@@ -121,6 +121,8 @@ bool FolderBrowser::follow(const std::filesystem::path& folder, std::string* why
     if (!watcher_->directories().isEmpty())
         watcher_->removePaths(watcher_->directories());
     folder_ = shown;
+    // A folder opened again is recovered again, whatever was left before.
+    leftAfterRecovery_.clear();
     watcher_->addPath(QString::fromStdString(folder_.string()));
     return true;
 }
@@ -200,8 +202,13 @@ std::vector<std::string> FolderBrowser::readFileNames()
     kelbrin::FolderListing listing = kelbrin::listFolder(folder_, mask_.toStdString());
     // Recovery may put back or remove files the listing saw: the list shows
     // the folder as recovery left it.
-    if (!listing.leftovers.empty() && recoverLeftovers())
+    // What recovery could not take up (a file it cannot put back, a
+    // temporary file someone holds) is not taken up again on every re-read:
+    // its own writes would bring the next one, and the next line.
+    if (!listing.leftovers.empty() && listing.leftovers != leftAfterRecovery_ && recoverLeftovers()) {
         listing = kelbrin::listFolder(folder_, mask_.toStdString());
+        leftAfterRecovery_ = listing.leftovers;
+    }
     return std::move(listing.names);
 }
 
@@ -267,13 +274,12 @@ void FolderBrowser::recoverBeforeCommand(bool alsoFolderAbove)
     std::vector<std::filesystem::path> folders{folder_};
     if (alsoFolderAbove && folder_.has_relative_path())
         folders.push_back(folder_.parent_path());
-    std::erase_if(folders, [this](const std::filesystem::path& folder) {
-        return kelbrin::listFolder(folder, mask_.toStdString()).leftovers.empty();
-    });
+    std::erase_if(folders, [](const std::filesystem::path& folder) { return kelbrin::listLeftovers(folder).empty(); });
     if (folders.empty())
         return;
     for (kelbrin::RecoveryReport& report : recover(folders))
         reportsAfterCommand_.push_back(std::move(report));
+    leftAfterRecovery_ = kelbrin::listLeftovers(folder_);
     // The command takes its selection from the list as recovery left it.
     reReadFileListKeepingSelection();
 }

@@ -124,6 +124,8 @@ private:
     std::vector<kelbrin::RecoveryReport> reportsAfterCommand_;
     // What recovery took of the time a re-read took.
     std::chrono::milliseconds recoveryTook_{0};
+    // The shown folder's leftovers that its last recovery could not take up.
+    std::vector<std::string> leftAfterRecovery_;
     // The list was to be read while a recovery ran: read once more after it.
     bool readAfterRecovery_ = false;
 };

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +194,36 @@ TEST_F(MainWindowRecovery, ACommandRecoversTheFolderBeforeItWrites)
     EXPECT_EQ(Bytes(after.begin(), after.begin() + StreamSize), stream);
     EXPECT_EQ(static_cast<char>(after[StreamSize]), 'T');
     EXPECT_EQ(folder.names(), std::vector<std::string>{"01 a.mp3"});
+}
+
+// What recovery cannot take up (here a temporary file that someone holds
+// locked) is not taken up again at every re-read of the folder: each try
+// would come back with the watcher's next notice. Opening the folder again
+// tries again.
+TEST_F(MainWindowRecovery, WhatRecoveryLeftIsNotTriedAgainAtEveryReRead)
+{
+    const std::string held = kelbrin::temporaryNameStart(endedProcess()) + "abcdefgh";
+    folder.write(held, stream);
+    const int writer = ::open((folder / held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &whole), 0);
+    int recoveries = 0;
+    QObject::connect(&window.browser(), &FolderBrowser::recoveryRunning, &window, [&](bool running) {
+        recoveries += running ? 1 : 0;
+    });
+
+    window.openFolder(folder.path());
+    EXPECT_EQ(recoveries, 1);
+    folder.write("02 b.mp3", stream);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"02 b.mp3"}; }, WatcherWaitMilliseconds));
+    window.FormPaint();
+    EXPECT_EQ(recoveries, 1);
+
+    ::close(writer);
+    window.openFolder(folder.path());
+    EXPECT_EQ(recoveries, 2);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"02 b.mp3"});
 }

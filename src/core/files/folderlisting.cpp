@@ -110,6 +110,7 @@ FolderListing listFolder(const std::filesystem::path& folder, std::string_view m
     if (error)
         listing.failure = reasonForError(error.value());
     nameOrder().sort(listing.names);
+    std::sort(listing.leftovers.begin(), listing.leftovers.end());
     return listing;
 }
 
@@ -159,6 +160,7 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
         }
     }
     nameOrder().sort(walked.files.names);
+    std::sort(walked.files.leftovers.begin(), walked.files.leftovers.end());
     nameOrder().sort(walked.linksToFiles);
     nameOrder().sort(subfolderNames);
     for (const std::string& name : subfolderNames)
@@ -171,6 +173,19 @@ WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask)
 std::vector<std::string> listFiles(const std::filesystem::path& folder, std::string_view mask)
 {
     return listFolder(folder, mask).names;
+}
+
+std::vector<std::string> listLeftovers(const std::filesystem::path& folder)
+{
+    std::vector<std::string> leftovers;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string name = utf8FromPath(it->path().filename());
+        if (isHidden(name) && isLeftover(folder, name))
+            leftovers.push_back(std::move(name));
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    return leftovers;
 }
 
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder)

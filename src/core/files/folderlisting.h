@@ -25,7 +25,8 @@ std::vector<std::string> listFiles(const std::filesystem::path& folder, std::str
 // matching names whose kind could not be told (a path too long for the
 // system, among others), why the folder itself could not be read (empty
 // when it could), and the hidden files that ended runs of this computer
-// left there, which recoverFolder takes up. A listing only reads.
+// left there, which recoverFolder takes up, in name order. A listing only
+// reads.
 struct FolderListing {
     struct Unreadable {
         std::string name;
@@ -51,6 +52,10 @@ struct WalkedFolder {
     std::vector<FolderEntry> subfolders;
 };
 WalkedFolder listWalkedFolder(const OpenFolder& folder, std::string_view mask);
+
+// The leftovers of `folder` as listFolder gives them, without the files:
+// what a command asks before it writes there.
+std::vector<std::string> listLeftovers(const std::filesystem::path& folder);
 
 // The visible subfolders of `folder`, in the installed name order.
 std::vector<std::string> listSubfolders(const std::filesystem::path& folder);
