@@ -256,7 +256,7 @@ int runBatchCommand(const Invocation& invocation, ConsoleOutput& output)
 {
     const std::vector<FolderWork> work = gatherWork(invocation.operands, maskFor(invocation.command),
                                                     invocation.recursive,
-                                                    invocation.dryRun ? Recovery::None : Recovery::First);
+                                                    invocation.dryRun ? Recovery::Foretold : Recovery::First);
     Tally tally;
     if (invocation.dryRun)
         planRun(invocation, work, output, tally);

@@ -18,6 +18,7 @@
 #include "files/filesystem.h"
 #include "files/folderlisting.h"
 #include "files/recovery.h"
+#include "files/temporaryname.h"
 #include "frontend/filefilters.h"
 
 #include <algorithm>
@@ -136,10 +137,14 @@ bool loadPair(const Invocation& invocation, FilePair& pair, const NamedFile& fir
 {
     // The outputs go beside File 1: its folder is recovered before anything
     // is written there, as the window does on opening it. A dry run writes
-    // nothing.
-    if (!invocation.dryRun)
+    // nothing, and says what the run would put right first.
+    if (!invocation.dryRun) {
         for (const std::string& line : messages::recoveryLines(recoverFolder(first.folder)))
             output.statusLine(line);
+    } else if (const std::vector<std::string> leftovers = listLeftovers(first.folder);
+               std::any_of(leftovers.begin(), leftovers.end(), [](const std::string& name) { return isJournalName(name); })) {
+        output.statusLine(std::string(messages::WouldPutRightFirst));
+    }
     const PairLoadResult load = pair.load(first.folder, first.name, second);
     if (load.loaded)
         return true;

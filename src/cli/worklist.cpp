@@ -7,6 +7,7 @@
 #include "files/folderlisting.h"
 #include "files/openfolder.h"
 #include "files/recovery.h"
+#include "files/temporaryname.h"
 #include "frontend/filefilters.h"
 #include "texts/messages.h"
 
@@ -104,6 +105,9 @@ template <typename List>
 bool recoverAndList(Recovery recovery, const std::filesystem::path& folder, FolderListing& files,
                     std::vector<std::string>& recovered, List list)
 {
+    if (recovery == Recovery::Foretold && std::any_of(files.leftovers.begin(), files.leftovers.end(),
+                                                   [](const std::string& name) { return isJournalName(name); }))
+        recovered = {std::string(messages::WouldPutRightFirst)};
     if (recovery != Recovery::First || files.leftovers.empty())
         return false;
     recovered = messages::recoveryLines(recoverFolder(folder));

@@ -55,9 +55,10 @@ struct FolderWork {
 // the walk meets it. The walk goes through open folders, never through a
 // link, and notes what it saw (FolderWork::listed).
 // A command that writes recovers each folder before it lists it (see
-// recoverFolder); one that only reads, or a dry run, leaves every folder as
-// it is.
-enum class Recovery { None, First };
+// recoverFolder); one that only reads leaves every folder as it is, and a
+// dry run too, saying where the run would first put right what an
+// interrupted one left.
+enum class Recovery { None, Foretold, First };
 std::vector<FolderWork> gatherWork(const std::vector<std::string>& operands, std::string_view mask, bool recursive,
                                    Recovery recovery = Recovery::None);
 

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -174,6 +175,12 @@ TEST_P(ReadOnlyCommand, WritesNothingWhereAKilledRunLeftSomething)
         EXPECT_NE(run.exitCode, 2) << command[0] << ": " << run.err;
         EXPECT_TRUE(stateOf(planted.tree.path()) == before) << command[0] << " " << command[1] << " wrote";
         EXPECT_EQ(run.err.find("Put back"), std::string::npos) << run.err;
+        // A dry run says that the run would first put right what a killed
+        // run left (nothing to say of a temporary file); a read says nothing.
+        const bool dryRun = std::find(command.begin(), command.end(), "-n") != command.end();
+        EXPECT_EQ(run.err.find("Would first put right what an interrupted run left here") != std::string::npos,
+                  dryRun && !GetParam().recoveryLines.empty())
+            << command[0] << ": " << run.err;
     }
 }
 

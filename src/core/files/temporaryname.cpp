@@ -131,4 +131,10 @@ std::optional<TemporaryName> parseTemporaryName(std::string_view name)
     return parsed;
 }
 
+bool isJournalName(std::string_view name)
+{
+    const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+    return parsed && parsed->journal;
+}
+
 }  // namespace kelbrin

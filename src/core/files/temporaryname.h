@@ -87,4 +87,7 @@ struct TemporaryName {
 // What a name tells of its file; nullopt for every name not made as above.
 std::optional<TemporaryName> parseTemporaryName(std::string_view name);
 
+// Whether `name` is that of a journal (of this version or the two before).
+bool isJournalName(std::string_view name);
+
 }  // namespace kelbrin

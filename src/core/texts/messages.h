@@ -77,6 +77,8 @@ inline std::string finishedAfter(JournalCommand command, std::size_t files)
 {
     return "Finished after an interrupted " + std::string(interruptedCommand(command)) + ": " + fileCount(files);
 }
+// A dry run in a folder where an interrupted run left its journal.
+inline constexpr std::string_view WouldPutRightFirst = "Would first put right what an interrupted run left here";
 // The progress dialog's title while the window recovers a folder it reads.
 inline constexpr std::string_view PuttingBack = "Putting back interrupted changes";
 inline std::vector<std::string> recoveryLines(const RecoveryReport& report)
